@@ -50,4 +50,38 @@ void TASEFile::LoadFromText(std::string text) {
   Parse(stream);
 }
 
+namespace {
+
+// For now the recovering reading keeps what the strict one read before its
+// first error and reports that error as a warning.
+std::vector<TASEWarning> ParseRecovering(TASEFile& document, TTokenStream& stream) {
+  try {
+    document.Parse(stream);
+  } catch (const EParseError& error) {
+    return {{error.Line(), error.what()}};
+  }
+  return {};
+}
+
+}  // namespace
+
+std::vector<TASEWarning> TASEFile::LoadFromFile(const std::string& fileName,
+                                                const TASELoadOptions& options) {
+  if (!options.Recover) {
+    LoadFromFile(fileName);
+    return {};
+  }
+  TTokenStream stream = TTokenStream::LoadFromFile(fileName);
+  return ParseRecovering(*this, stream);
+}
+
+std::vector<TASEWarning> TASEFile::LoadFromText(std::string text, const TASELoadOptions& options) {
+  if (!options.Recover) {
+    LoadFromText(std::move(text));
+    return {};
+  }
+  TTokenStream stream = TTokenStream::FromText(std::move(text));
+  return ParseRecovering(*this, stream);
+}
+
 }  // namespace tessaly

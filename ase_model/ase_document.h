@@ -16,6 +16,23 @@ namespace tessaly {
 
 class TASEReader;
 
+// One mend made by the recovering reading: the 1-based line it applies to and
+// what was wrong there.
+struct TASEWarning {
+  int Line = 0;
+  std::string Message;
+  bool operator==(const TASEWarning&) const = default;
+};
+
+struct TASELoadOptions {
+  // Off: the strict reading, where the first error ends the load and is
+  // thrown. On: a file the strict reading loads gives the same document and
+  // no warning; any other file is read again by rules that mend what real
+  // exporters get wrong, each mend returned as a warning. Then only a file
+  // that cannot be opened throws.
+  bool Recover = false;
+};
+
 class TASEHeader {
  public:
   std::string Version;  // the token after *3DSMAX_ASCIIEXPORT, as text
@@ -44,6 +61,11 @@ class TASEFile {
   void LoadFromFile(const std::string& fileName);
   // The same for text held in memory (prepared as a file's bytes).
   void LoadFromText(std::string text);
+  // Loads with the options, returning the warnings in the order of their
+  // lines. With Recover off this is LoadFromFile(fileName), which returns
+  // no warning.
+  std::vector<TASEWarning> LoadFromFile(const std::string& fileName, const TASELoadOptions& options);
+  std::vector<TASEWarning> LoadFromText(std::string text, const TASELoadOptions& options);
   // Reads the top level of a file from the stream until its end.
   void Parse(TTokenStream& stream);
 

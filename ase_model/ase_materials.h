@@ -64,6 +64,9 @@ class TASEMaterial {
   std::string Falloff;
   std::string XPType;
   std::array<std::unique_ptr<TASEMap>, kMapSlotCount> Maps;
+  // The "*SUBMATERIAL n" blocks, each a whole material indexed by its number;
+  // a number never read leaves its slot empty.
+  std::vector<std::unique_ptr<TASEMaterial>> SubMaterials;
 
   void Parse(TASEReader& reader);
 };

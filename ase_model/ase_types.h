@@ -23,6 +23,9 @@ struct TASEFace {
   bool AB = false, BC = false, CA = false;
   int32_t Smoothing = 0;
   int32_t MaterialID = 0;
+  // Bit g - 1 set for each smoothing group g (1 to 32) the face belongs to;
+  // 0 for a face in no group.
+  uint32_t SmoothingGroups = 0;
 };
 
 // Three indices into a texture or colour vertex list.
