@@ -45,7 +45,7 @@ std::vector<std::string> MissingEntryPoints() {
     if (pointer == nullptr) missing.emplace_back(name);
   };
   ForEachOpenGLEntryPoint(GL, check);
-  check("gluPerspective", GL.gluPerspective);
+  ForEachGluEntryPoint(GL, check);
   return missing;
 }
 

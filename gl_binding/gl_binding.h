@@ -32,8 +32,29 @@ struct TGLEntryPoints {
   void (*glTranslatef)(GLfloat x, GLfloat y, GLfloat z) = nullptr;
   void (*glVertex3f)(GLfloat x, GLfloat y, GLfloat z) = nullptr;
   void (*glViewport)(GLint x, GLint y, GLsizei width, GLsizei height) = nullptr;
+  // Vertex arrays, textures and the light model of the file-mode renderer.
+  void (*glBindTexture)(GLenum target, GLuint texture) = nullptr;
+  void (*glDeleteTextures)(GLsizei n, const GLuint* textures) = nullptr;
+  void (*glDisable)(GLenum cap) = nullptr;
+  void (*glDisableClientState)(GLenum array) = nullptr;
+  void (*glDrawArrays)(GLenum mode, GLint first, GLsizei count) = nullptr;
+  void (*glEnableClientState)(GLenum array) = nullptr;
+  void (*glGenTextures)(GLsizei n, GLuint* textures) = nullptr;
+  void (*glGetIntegerv)(GLenum pname, GLint* params) = nullptr;
+  void (*glLightModelfv)(GLenum pname, const GLfloat* params) = nullptr;
+  void (*glMaterialfv)(GLenum face, GLenum pname, const GLfloat* params) = nullptr;
+  void (*glNormalPointer)(GLenum type, GLsizei stride, const GLvoid* pointer) = nullptr;
+  void (*glPolygonMode)(GLenum face, GLenum mode) = nullptr;
+  void (*glPolygonOffset)(GLfloat factor, GLfloat units) = nullptr;
+  void (*glTexCoordPointer)(GLint size, GLenum type, GLsizei stride,
+                            const GLvoid* pointer) = nullptr;
+  void (*glTexEnvi)(GLenum target, GLenum pname, GLint param) = nullptr;
+  void (*glTexParameteri)(GLenum target, GLenum pname, GLint param) = nullptr;
+  void (*glVertexPointer)(GLint size, GLenum type, GLsizei stride, const GLvoid* pointer) = nullptr;
   // Module GLu.
   void (*gluPerspective)(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar) = nullptr;
+  GLint (*gluBuild2DMipmaps)(GLenum target, GLint internalFormat, GLsizei width, GLsizei height,
+                             GLenum format, GLenum type, const void* data) = nullptr;
 };
 
 // The process-wide table.

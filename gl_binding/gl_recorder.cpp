@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace tessaly {
@@ -82,6 +83,124 @@ void RecPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFa
   Record("gluPerspective", {fovy, aspect, zNear, zFar});
 }
 
+// The client arrays last given and whether each is enabled: glDrawArrays
+// reads every element it would send, so a sanitizer sees an array that is
+// too short.
+struct TClientArray {
+  bool Enabled = false;
+  int Size = 0;
+  const GLvoid* Pointer = nullptr;
+};
+TClientArray vertexArray, normalArray, texCoordArray;
+
+TClientArray* ClientArray(GLenum array) {
+  switch (array) {
+    case GL_VERTEX_ARRAY:
+      return &vertexArray;
+    case GL_NORMAL_ARRAY:
+      return &normalArray;
+    case GL_TEXTURE_COORD_ARRAY:
+      return &texCoordArray;
+    default:
+      return nullptr;
+  }
+}
+
+float Touch(const TClientArray& array, GLint first, GLsizei count) {
+  float sum = 0;
+  if (!array.Enabled || array.Pointer == nullptr || count <= 0) return sum;
+  const auto* values = static_cast<const GLfloat*>(array.Pointer);
+  const size_t begin = static_cast<size_t>(first) * static_cast<size_t>(array.Size);
+  const size_t end = begin + static_cast<size_t>(count) * static_cast<size_t>(array.Size);
+  for (size_t i = begin; i < end; ++i)
+    sum += values[i];
+  return sum;
+}
+
+GLuint nextTexture = 1;
+
+void RecBindTexture(GLenum target, GLuint texture) {
+  Record("glBindTexture", {double(target), double(texture)});
+}
+void RecDeleteTextures(GLsizei n, const GLuint* textures) {
+  std::vector<double> args{double(n)};
+  for (GLsizei i = 0; i < n; ++i)
+    args.push_back(textures[i]);
+  Record("glDeleteTextures", std::move(args));
+}
+void RecDisable(GLenum cap) {
+  Record("glDisable", {double(cap)});
+}
+void RecDisableClientState(GLenum array) {
+  if (TClientArray* a = ClientArray(array)) a->Enabled = false;
+  Record("glDisableClientState", {double(array)});
+}
+void RecDrawArrays(GLenum mode, GLint first, GLsizei count) {
+  volatile float sum = Touch(vertexArray, first, count) + Touch(normalArray, first, count) +
+                       Touch(texCoordArray, first, count);
+  (void)sum;
+  Record("glDrawArrays", {double(mode), double(first), double(count)});
+}
+void RecEnableClientState(GLenum array) {
+  if (TClientArray* a = ClientArray(array)) a->Enabled = true;
+  Record("glEnableClientState", {double(array)});
+}
+void RecGenTextures(GLsizei n, GLuint* textures) {
+  for (GLsizei i = 0; i < n; ++i)
+    textures[i] = nextTexture++;
+  Record("glGenTextures", {double(n)});
+}
+void RecGetIntegerv(GLenum pname, GLint* params) {
+  Record("glGetIntegerv", {double(pname)});
+  params[0] = pname == GL_MAX_TEXTURE_SIZE && active != nullptr ? active->MaxTextureSize : 0;
+}
+void RecLightModelfv(GLenum pname, const GLfloat* p) {
+  Record("glLightModelfv", {double(pname), p[0], p[1], p[2], p[3]});
+}
+void RecMaterialfv(GLenum face, GLenum pname, const GLfloat* p) {
+  Record("glMaterialfv", {double(face), double(pname), p[0], p[1], p[2], p[3]});
+}
+void RecNormalPointer(GLenum type, GLsizei stride, const GLvoid* pointer) {
+  normalArray.Size = 3;
+  normalArray.Pointer = pointer;
+  Record("glNormalPointer", {double(type), double(stride)});
+}
+void RecPolygonMode(GLenum face, GLenum mode) {
+  Record("glPolygonMode", {double(face), double(mode)});
+}
+void RecPolygonOffset(GLfloat factor, GLfloat units) {
+  Record("glPolygonOffset", {factor, units});
+}
+void RecTexCoordPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* pointer) {
+  texCoordArray.Size = size;
+  texCoordArray.Pointer = pointer;
+  Record("glTexCoordPointer", {double(size), double(type), double(stride)});
+}
+void RecTexEnvi(GLenum target, GLenum pname, GLint param) {
+  Record("glTexEnvi", {double(target), double(pname), double(param)});
+}
+void RecTexParameteri(GLenum target, GLenum pname, GLint param) {
+  Record("glTexParameteri", {double(target), double(pname), double(param)});
+}
+void RecVertexPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* pointer) {
+  vertexArray.Size = size;
+  vertexArray.Pointer = pointer;
+  Record("glVertexPointer", {double(size), double(type), double(stride)});
+}
+GLint RecBuild2DMipmaps(GLenum target, GLint internalFormat, GLsizei width, GLsizei height,
+                        GLenum format, GLenum type, const void* data) {
+  // Reads the whole image, as the real call does.
+  volatile uint8_t sum = 0;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  const size_t size = width > 0 && height > 0 ? size_t(width) * size_t(height) * 4 : 0;
+  for (size_t i = 0; i < size; i += 97)
+    sum = sum + bytes[i];
+  if (size > 0) sum = sum + bytes[size - 1];
+  Record("gluBuild2DMipmaps", {double(target), double(internalFormat), double(width),
+                               double(height), double(format), double(type)});
+  return 0;
+}
+
 }  // namespace
 
 std::string FormatGLCall(const std::string& name, const std::vector<double>& args) {
@@ -113,6 +232,25 @@ TGLRecorder::TGLRecorder(bool keepCalls) : keepCalls_(keepCalls), saved_(GL), sa
   GL.glVertex3f = RecVertex3f;
   GL.glViewport = RecViewport;
   GL.gluPerspective = RecPerspective;
+  GL.glBindTexture = RecBindTexture;
+  GL.glDeleteTextures = RecDeleteTextures;
+  GL.glDisable = RecDisable;
+  GL.glDisableClientState = RecDisableClientState;
+  GL.glDrawArrays = RecDrawArrays;
+  GL.glEnableClientState = RecEnableClientState;
+  GL.glGenTextures = RecGenTextures;
+  GL.glGetIntegerv = RecGetIntegerv;
+  GL.glLightModelfv = RecLightModelfv;
+  GL.glMaterialfv = RecMaterialfv;
+  GL.glNormalPointer = RecNormalPointer;
+  GL.glPolygonMode = RecPolygonMode;
+  GL.glPolygonOffset = RecPolygonOffset;
+  GL.glTexCoordPointer = RecTexCoordPointer;
+  GL.glTexEnvi = RecTexEnvi;
+  GL.glTexParameteri = RecTexParameteri;
+  GL.glVertexPointer = RecVertexPointer;
+  GL.gluBuild2DMipmaps = RecBuild2DMipmaps;
+  vertexArray = normalArray = texCoordArray = {};
 }
 
 TGLRecorder::~TGLRecorder() {

@@ -1,6 +1,8 @@
 // A stand-in for the OpenGL and GLU libraries: while a TGLRecorder lives, the
 // table `GL` points at functions that only record each call with its
-// arguments. For tests and fuzzing of the code that draws.
+// arguments. For tests and fuzzing of the code that draws. Pointers are not
+// recorded; glDrawArrays and gluBuild2DMipmaps read the memory they would
+// read, so a sanitizer catches arrays and images that are too short.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +39,8 @@ class TGLRecorder {
 
   std::vector<TGLCall> Calls;
   size_t CallCount = 0;
+  // What glGetIntegerv(GL_MAX_TEXTURE_SIZE) answers.
+  GLint MaxTextureSize = 2048;
 
  private:
   bool keepCalls_;

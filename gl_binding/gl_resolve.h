@@ -33,6 +33,30 @@ void ForEachOpenGLEntryPoint(TGLEntryPoints& table, Visit&& visit) {
   visit("glTranslatef", table.glTranslatef);
   visit("glVertex3f", table.glVertex3f);
   visit("glViewport", table.glViewport);
+  visit("glBindTexture", table.glBindTexture);
+  visit("glDeleteTextures", table.glDeleteTextures);
+  visit("glDisable", table.glDisable);
+  visit("glDisableClientState", table.glDisableClientState);
+  visit("glDrawArrays", table.glDrawArrays);
+  visit("glEnableClientState", table.glEnableClientState);
+  visit("glGenTextures", table.glGenTextures);
+  visit("glGetIntegerv", table.glGetIntegerv);
+  visit("glLightModelfv", table.glLightModelfv);
+  visit("glMaterialfv", table.glMaterialfv);
+  visit("glNormalPointer", table.glNormalPointer);
+  visit("glPolygonMode", table.glPolygonMode);
+  visit("glPolygonOffset", table.glPolygonOffset);
+  visit("glTexCoordPointer", table.glTexCoordPointer);
+  visit("glTexEnvi", table.glTexEnvi);
+  visit("glTexParameteri", table.glTexParameteri);
+  visit("glVertexPointer", table.glVertexPointer);
+}
+
+// The same for module GLu.
+template <class Visit>
+void ForEachGluEntryPoint(TGLEntryPoints& table, Visit&& visit) {
+  visit("gluPerspective", table.gluPerspective);
+  visit("gluBuild2DMipmaps", table.gluBuild2DMipmaps);
 }
 
 }  // namespace tessaly

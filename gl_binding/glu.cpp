@@ -17,11 +17,12 @@ void BindGluEntryPoints(const std::string& libraryName) {
   UnbindGluEntryPoints();
   gluLibrary = dlopen(libraryName.c_str(), RTLD_NOW | RTLD_GLOBAL);
   if (gluLibrary == nullptr) throw std::runtime_error("Could not load GLu from " + libraryName);
-  Resolve(gluLibrary, "gluPerspective", GL.gluPerspective);
+  ForEachGluEntryPoint(GL,
+                       [](const char* name, auto& pointer) { Resolve(gluLibrary, name, pointer); });
 }
 
 void UnbindGluEntryPoints() {
-  GL.gluPerspective = nullptr;
+  ForEachGluEntryPoint(GL, [](const char*, auto& pointer) { pointer = nullptr; });
   if (gluLibrary != nullptr) {
     dlclose(gluLibrary);
     gluLibrary = nullptr;

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 common=(cmake ninja-build g++ pkg-config python3 libsdl2-dev libgl1-mesa-dri libgl-dev
-        libglu1-mesa-dev libx11-dev)
+        libglu1-mesa-dev libx11-dev libstb-dev)
 viewer=()
 test=(libgtest-dev libgmock-dev nlohmann-json3-dev xvfb xdotool imagemagick libxtst-dev x11-utils
       clang libclang-rt-14-dev valgrind)

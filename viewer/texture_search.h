@@ -1,0 +1,58 @@
+// Finds the image file a material's "*BITMAP" path stands for. Exporters
+// write absolute Windows paths ("C:\3dsmax\maps\wood.tga") or paths below a
+// game's base folder ("models/mapobjects/lamp/lamp.tga"), so the written path
+// is taken apart and its trailing parts are looked for below the folders a
+// texture is likely to sit in.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tessaly {
+
+// The parts of a written path: slashes and backslashes both separate, empty
+// and "." parts and a drive ("C:") are dropped.
+std::vector<std::string> SplitBitmapPath(const std::string& written);
+
+struct TTextureLookup {
+  std::filesystem::path Found;  // empty when no file was found
+  // Where it was looked for: the model's folder, how many folders above it,
+  // and the texture roots.
+  std::filesystem::path ModelFolder;
+  size_t FoldersAbove = 0;
+  std::vector<std::filesystem::path> Roots;
+};
+
+// Looks for texture files with a cache of the folder listings it has read,
+// so that the materials of one load share the work.
+class TTextureFinder {
+ public:
+  explicit TTextureFinder(std::vector<std::filesystem::path> roots = {});
+
+  // Tries, in order, for the written name and then for the same name with
+  // each of the other image extensions (.tga, .png, .jpg, .jpeg, .bmp):
+  //   1. the written path below the model's folder;
+  //   2. the file name alone in the model's folder;
+  //   3. for each folder above the model's, nearest first, the path's
+  //      trailing parts below it, longest first;
+  //   4. for each root, its trailing parts below it, longest first.
+  // Every name matches in any letter case.
+  TTextureLookup Find(const std::string& written, const std::filesystem::path& modelFolder);
+
+  // One line for a texture that was not found: what was written and where
+  // it was looked for.
+  static std::string DescribeNotFound(const std::string& written, const TTextureLookup& lookup);
+
+ private:
+  // The entry of `folder` named `name` in any letter case, or an empty path.
+  std::filesystem::path MatchEntry(const std::filesystem::path& folder, const std::string& name);
+  std::filesystem::path Resolve(const std::filesystem::path& base,
+                                const std::vector<std::string>& parts);
+
+  std::vector<std::filesystem::path> roots_;
+  std::map<std::filesystem::path, std::vector<std::string>> listings_;
+};
+
+}  // namespace tessaly

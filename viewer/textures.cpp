@@ -1,0 +1,165 @@
+#include "viewer/textures.h"
+
+#include <stb/stb_image.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+#include "gl_binding/gl_binding.h"
+
+namespace tessaly {
+
+namespace fs = std::filesystem;
+
+bool DecodeImage(std::string_view bytes, uint64_t budget, TImage& image, std::string& error) {
+  if (bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX)) {
+    error = bytes.empty() ? "the file is empty" : "the file is too large";
+    return false;
+  }
+  const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+  const int size = static_cast<int>(bytes.size());
+  int width = 0, height = 0, channels = 0;
+  if (stbi_info_from_memory(data, size, &width, &height, &channels) == 0) {
+    error =
+        std::string("not a readable TGA, PNG, JPEG or BMP image (") + stbi_failure_reason() + ")";
+    return false;
+  }
+  const uint64_t need = uint64_t(width) * uint64_t(height) * 4;
+  if (width <= 0 || height <= 0 || need > budget) {
+    error = std::to_string(width) + " x " + std::to_string(height) +
+            " pixels would take the decoded textures over " +
+            std::to_string(kTextureMemoryBudget >> 20) + " MB";
+    return false;
+  }
+  std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
+      stbi_load_from_memory(data, size, &width, &height, &channels, 4), stbi_image_free);
+  if (pixels == nullptr) {
+    error = std::string("the image could not be decoded (") + stbi_failure_reason() + ")";
+    return false;
+  }
+  // The decoder gives the top row first; OpenGL starts at the bottom.
+  image.Width = width;
+  image.Height = height;
+  const size_t row = size_t(width) * 4;
+  image.Pixels.resize(row * size_t(height));
+  for (int y = 0; y < height; ++y)
+    std::memcpy(image.Pixels.data() + size_t(height - 1 - y) * row, pixels.get() + size_t(y) * row,
+                row);
+  return true;
+}
+
+void ShrinkToFit(TImage& image, int maxSize) {
+  if (maxSize < 1) return;
+  while (image.Width > maxSize || image.Height > maxSize) {
+    const int width = std::max(1, image.Width / 2);
+    const int height = std::max(1, image.Height / 2);
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+    auto at = [&](int x, int y, int c) -> unsigned {
+      x = std::min(x, image.Width - 1);
+      y = std::min(y, image.Height - 1);
+      return image.Pixels[(size_t(y) * size_t(image.Width) + size_t(x)) * 4 + size_t(c)];
+    };
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        for (int c = 0; c < 4; ++c)
+          pixels[(size_t(y) * size_t(width) + size_t(x)) * 4 + size_t(c)] =
+              static_cast<uint8_t>((at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) +
+                                    at(2 * x, 2 * y + 1, c) + at(2 * x + 1, 2 * y + 1, c) + 2) /
+                                   4);
+    image.Width = width;
+    image.Height = height;
+    image.Pixels = std::move(pixels);
+  }
+}
+
+bool ReadFileBytes(const fs::path& path, uint64_t limit, std::string& bytes, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot open " + path.string();
+    return false;
+  }
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 0 || uint64_t(size) > limit) {
+    error = size < 0 ? "cannot read " + path.string()
+                     : path.string() + " is larger than " + std::to_string(limit >> 20) + " MB";
+    return false;
+  }
+  in.seekg(0, std::ios::beg);
+  bytes.resize(static_cast<size_t>(size));
+  if (!in.read(bytes.data(), size)) {
+    error = "cannot read " + path.string();
+    return false;
+  }
+  return true;
+}
+
+TTextureSet::~TTextureSet() {
+  Release();
+}
+
+void TTextureSet::Release() {
+  if (!names_.empty() && GL.glDeleteTextures != nullptr)
+    GL.glDeleteTextures(static_cast<GLsizei>(names_.size()), names_.data());
+  names_.clear();
+  byWritten_.clear();
+  byFile_.clear();
+  bytesUsed_ = 0;
+}
+
+GLuint TTextureSet::Upload(const TImage& image) {
+  GLuint name = 0;
+  GL.glGenTextures(1, &name);
+  if (name == 0) return 0;
+  names_.push_back(name);
+  GL.glBindTexture(GL_TEXTURE_2D, name);
+  GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  GL.gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, image.Width, image.Height, GL_RGBA, GL_UNSIGNED_BYTE,
+                       image.Pixels.data());
+  GL.glBindTexture(GL_TEXTURE_2D, 0);
+  return name;
+}
+
+GLuint TTextureSet::Get(const std::string& written, const fs::path& modelFolder,
+                        TTextureFinder& finder, std::vector<std::string>& messages) {
+  if (written.empty()) return 0;
+  if (auto known = byWritten_.find(written); known != byWritten_.end()) return known->second;
+  GLuint& texture = byWritten_[written];  // 0 until it loads
+
+  const TTextureLookup lookup = finder.Find(written, modelFolder);
+  if (lookup.Found.empty()) {
+    messages.push_back(TTextureFinder::DescribeNotFound(written, lookup));
+    return 0;
+  }
+  std::error_code error;
+  fs::path file = fs::weakly_canonical(lookup.Found, error);
+  if (error) file = lookup.Found;
+  if (auto known = byFile_.find(file); known != byFile_.end()) return texture = known->second;
+  byFile_[file] = 0;
+
+  const uint64_t left = kTextureMemoryBudget - bytesUsed_;
+  std::string bytes, why;
+  TImage image;
+  if (!ReadFileBytes(file, kTextureMemoryBudget, bytes, why) ||
+      !DecodeImage(bytes, left, image, why)) {
+    messages.push_back("texture \"" + written + "\" (" + file.string() + ") not loaded: " + why);
+    return 0;
+  }
+  bytes = {};
+  bytesUsed_ += image.Pixels.size();
+  if (maxSize_ < 0) {
+    GLint size = 0;
+    GL.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+    maxSize_ = size;
+  }
+  ShrinkToFit(image, maxSize_);
+  return texture = byFile_[file] = Upload(image);
+}
+
+}  // namespace tessaly
