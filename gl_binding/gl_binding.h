@@ -37,7 +37,7 @@ struct TGLEntryPoints {
   void (*glDeleteTextures)(GLsizei n, const GLuint* textures) = nullptr;
   void (*glDisable)(GLenum cap) = nullptr;
   void (*glDisableClientState)(GLenum array) = nullptr;
-  void (*glDrawArrays)(GLenum mode, GLint first, GLsizei count) = nullptr;
+  void (*glDrawElements)(GLenum mode, GLsizei count, GLenum type, const GLvoid* indices) = nullptr;
   void (*glEnableClientState)(GLenum array) = nullptr;
   void (*glGenTextures)(GLsizei n, GLuint* textures) = nullptr;
   void (*glGetIntegerv)(GLenum pname, GLint* params) = nullptr;

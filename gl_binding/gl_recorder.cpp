@@ -85,7 +85,7 @@ void RecPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFa
 
 // The client arrays last given and whether each is enabled: glDrawArrays
 // reads every element it would send, so a sanitizer sees an array that is
-// too short.
+// too short or an index that lies outside them.
 struct TClientArray {
   bool Enabled = false;
   int Size = 0;
@@ -106,14 +106,12 @@ TClientArray* ClientArray(GLenum array) {
   }
 }
 
-float Touch(const TClientArray& array, GLint first, GLsizei count) {
+float Touch(const TClientArray& array, GLuint index) {
   float sum = 0;
-  if (!array.Enabled || array.Pointer == nullptr || count <= 0) return sum;
+  if (!array.Enabled || array.Pointer == nullptr) return sum;
   const auto* values = static_cast<const GLfloat*>(array.Pointer);
-  const size_t begin = static_cast<size_t>(first) * static_cast<size_t>(array.Size);
-  const size_t end = begin + static_cast<size_t>(count) * static_cast<size_t>(array.Size);
-  for (size_t i = begin; i < end; ++i)
-    sum += values[i];
+  for (int i = 0; i < array.Size; ++i)
+    sum += values[size_t(index) * size_t(array.Size) + size_t(i)];
   return sum;
 }
 
@@ -135,11 +133,13 @@ void RecDisableClientState(GLenum array) {
   if (TClientArray* a = ClientArray(array)) a->Enabled = false;
   Record("glDisableClientState", {double(array)});
 }
-void RecDrawArrays(GLenum mode, GLint first, GLsizei count) {
-  volatile float sum = Touch(vertexArray, first, count) + Touch(normalArray, first, count) +
-                       Touch(texCoordArray, first, count);
-  (void)sum;
-  Record("glDrawArrays", {double(mode), double(first), double(count)});
+void RecDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* indices) {
+  volatile float sum = 0;
+  for (GLsizei i = 0; type == GL_UNSIGNED_INT && i < count; ++i) {
+    const GLuint index = static_cast<const GLuint*>(indices)[i];
+    sum = sum + Touch(vertexArray, index) + Touch(normalArray, index) + Touch(texCoordArray, index);
+  }
+  Record("glDrawElements", {double(mode), double(count), double(type)});
 }
 void RecEnableClientState(GLenum array) {
   if (TClientArray* a = ClientArray(array)) a->Enabled = true;
@@ -236,7 +236,7 @@ TGLRecorder::TGLRecorder(bool keepCalls) : keepCalls_(keepCalls), saved_(GL), sa
   GL.glDeleteTextures = RecDeleteTextures;
   GL.glDisable = RecDisable;
   GL.glDisableClientState = RecDisableClientState;
-  GL.glDrawArrays = RecDrawArrays;
+  GL.glDrawElements = RecDrawElements;
   GL.glEnableClientState = RecEnableClientState;
   GL.glGenTextures = RecGenTextures;
   GL.glGetIntegerv = RecGetIntegerv;

@@ -1,7 +1,7 @@
 // A stand-in for the OpenGL and GLU libraries: while a TGLRecorder lives, the
 // table `GL` points at functions that only record each call with its
 // arguments. For tests and fuzzing of the code that draws. Pointers are not
-// recorded; glDrawArrays and gluBuild2DMipmaps read the memory they would
+// recorded; glDrawElements and gluBuild2DMipmaps read the memory they would
 // read, so a sanitizer catches arrays and images that are too short.
 #pragma once
 

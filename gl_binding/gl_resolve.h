@@ -37,7 +37,7 @@ void ForEachOpenGLEntryPoint(TGLEntryPoints& table, Visit&& visit) {
   visit("glDeleteTextures", table.glDeleteTextures);
   visit("glDisable", table.glDisable);
   visit("glDisableClientState", table.glDisableClientState);
-  visit("glDrawArrays", table.glDrawArrays);
+  visit("glDrawElements", table.glDrawElements);
   visit("glEnableClientState", table.glEnableClientState);
   visit("glGenTextures", table.glGenTextures);
   visit("glGetIntegerv", table.glGetIntegerv);

@@ -74,11 +74,60 @@ void Append(std::vector<GLfloat>& to, const TASEVector3& v) {
   to.push_back(v.Z);
 }
 
-// glDrawArrays takes a signed count; the corners go in pieces that fit it.
-void DrawCorners(GLsizei count) {
-  constexpr GLsizei kPiece = 3 * (1 << 24);
-  for (GLsizei first = 0; first < count; first += kPiece)
-    GL.glDrawArrays(GL_TRIANGLES, first, std::min(kPiece, count - first));
+// Finds the corners already stored for a vertex of the mesh, so that faces
+// meeting there with the same normal and texture coordinates share one.
+// Every batch of the mesh goes through one instance: a corner is shared only
+// within its batch.
+class TCornerSharing {
+ public:
+  explicit TCornerSharing(size_t vertexCount) : head_(vertexCount, kNone) {}
+
+  // The index of the corner of `vertex` with this normal and texture
+  // coordinates in `arrays`, added when there is none yet.
+  GLuint Add(TCornerArrays& arrays, uint32_t batch, size_t vertex, const TASEVector3& position,
+             const TASEVector3& normal, const std::array<float, 2>* uv) {
+    // Only the latest few corners of a vertex are compared, so that no
+    // vertex costs more than a bounded amount of work; a corner not found
+    // among them is stored again.
+    int looked = 0;
+    for (uint32_t e = head_[vertex]; e != kNone && looked < 16; e = entries_[e].Next, ++looked) {
+      const TEntry& entry = entries_[e];
+      if (entry.Batch != batch) continue;
+      const GLfloat* n = &arrays.Normals[size_t(entry.Index) * 3];
+      if (n[0] != normal.X || n[1] != normal.Y || n[2] != normal.Z) continue;
+      if (uv != nullptr) {
+        const GLfloat* t = &arrays.TexCoords[size_t(entry.Index) * 2];
+        if (t[0] != (*uv)[0] || t[1] != (*uv)[1]) continue;
+      }
+      return entry.Index;
+    }
+    const auto index = static_cast<GLuint>(arrays.CornerCount());
+    Append(arrays.Positions, position);
+    Append(arrays.Normals, normal);
+    if (uv != nullptr) arrays.TexCoords.insert(arrays.TexCoords.end(), uv->begin(), uv->end());
+    entries_.push_back({batch, index, head_[vertex]});
+    head_[vertex] = static_cast<uint32_t>(entries_.size() - 1);
+    return index;
+  }
+
+ private:
+  static constexpr uint32_t kNone = UINT32_MAX;
+  struct TEntry {
+    uint32_t Batch;
+    GLuint Index;
+    uint32_t Next;
+  };
+  std::vector<uint32_t> head_;
+  std::vector<TEntry> entries_;
+};
+
+// glDrawElements takes a signed count; the faces go in pieces that fit it.
+void DrawFaces(const TCornerArrays& arrays) {
+  constexpr size_t kPiece = 3 * (size_t{1} << 24);
+  for (size_t first = 0; first < arrays.Indices.size(); first += kPiece)
+    GL.glDrawElements(GL_TRIANGLES,
+                      static_cast<GLsizei>(std::min(kPiece, arrays.Indices.size() - first)),
+                      GL_UNSIGNED_INT, arrays.Indices.data() + first);
 }
 
 }  // namespace
@@ -267,11 +316,8 @@ void TFileModel::AddObject(const TASEGeomObject& object, const TASEMaterialList*
       batch.Texture = textures_.Get(map->Bitmap, sources.ModelFolder, finder, messages);
       if (batch.Texture != 0) batchMap[b] = map;
     }
-    const size_t corners = faceCount[b] * 3;
-    batch.Positions.reserve(corners * 3);
-    batch.SmoothNormals.reserve(corners * 3);
-    batch.FlatNormals.reserve(corners * 3);
-    if (batchMap[b] != nullptr) batch.TexCoords.reserve(corners * 2);
+    batch.Smooth.Indices.reserve(faceCount[b] * 3);
+    batch.Flat.Indices.reserve(faceCount[b] * 3);
     batches_.push_back(std::move(batch));
   }
 
@@ -280,23 +326,29 @@ void TFileModel::AddObject(const TASEGeomObject& object, const TASEMaterialList*
   const std::vector<TASEFaceIndices>* texFaces = hasTexCoords ? &mesh->TFaceList->TFaces : nullptr;
   const std::vector<TASEVector3>* texVertices =
       hasTexCoords ? &mesh->TVertexList->TVertices : nullptr;
+  TCornerSharing smoothSharing(vertices.size()), flatSharing(vertices.size());
   for (size_t i = 0; i < faces.size(); ++i) {
     if (faceBatch[i] < 0) continue;
     const auto b = static_cast<size_t>(faceBatch[i]);
     TDrawBatch& batch = batches_[firstBatch + b];
     const int32_t at[3] = {faces[i].A, faces[i].B, faces[i].C};
-    for (size_t k = 0; k < 3; ++k) {
-      Append(batch.Positions, vertices[static_cast<size_t>(at[k])]);
-      Append(batch.SmoothNormals, smooth[3 * i + k]);
-      Append(batch.FlatNormals, flat[3 * i + k]);
+    std::array<std::array<float, 2>, 3> uv{};
+    if (batchMap[b] != nullptr) {
+      const TASEFaceIndices t = i < texFaces->size() ? (*texFaces)[i] : TASEFaceIndices{-1, -1, -1};
+      const int32_t tat[3] = {t.A, t.B, t.C};
+      for (size_t k = 0; k < 3; ++k) {
+        const TASEVector3 uvw = ElementAt(*texVertices, tat[k]);
+        uv[k] = MapTexCoord(*batchMap[b], FiniteOrZero(uvw.X), FiniteOrZero(uvw.Y));
+        uv[k] = {FiniteOrZero(uv[k][0]), FiniteOrZero(uv[k][1])};
+      }
     }
-    if (batchMap[b] == nullptr) continue;
-    const TASEFaceIndices t = i < texFaces->size() ? (*texFaces)[i] : TASEFaceIndices{-1, -1, -1};
-    for (int32_t index : {t.A, t.B, t.C}) {
-      const TASEVector3 uvw = ElementAt(*texVertices, index);
-      const auto uv = MapTexCoord(*batchMap[b], FiniteOrZero(uvw.X), FiniteOrZero(uvw.Y));
-      batch.TexCoords.push_back(FiniteOrZero(uv[0]));
-      batch.TexCoords.push_back(FiniteOrZero(uv[1]));
+    for (size_t k = 0; k < 3; ++k) {
+      const auto vertex = static_cast<size_t>(at[k]);
+      const std::array<float, 2>* corner = batchMap[b] != nullptr ? &uv[k] : nullptr;
+      batch.Smooth.Indices.push_back(smoothSharing.Add(
+          batch.Smooth, uint32_t(b), vertex, vertices[vertex], smooth[3 * i + k], corner));
+      batch.Flat.Indices.push_back(flatSharing.Add(batch.Flat, uint32_t(b), vertex,
+                                                   vertices[vertex], flat[3 * i + k], corner));
     }
   }
 }
@@ -319,8 +371,9 @@ void TFileModel::Draw(const TModelView& view) const {
   GL.glEnableClientState(GL_VERTEX_ARRAY);
   GL.glEnableClientState(GL_NORMAL_ARRAY);
   for (const TDrawBatch& batch : batches_) {
-    if (batch.Positions.empty()) continue;
-    const bool textured = view.Textures && batch.Texture != 0 && !batch.TexCoords.empty();
+    const TCornerArrays& arrays = view.Smoothing ? batch.Smooth : batch.Flat;
+    if (arrays.Indices.empty()) continue;
+    const bool textured = view.Textures && batch.Texture != 0 && !arrays.TexCoords.empty();
     TSurfaceLook look = batch.Look;
     // The texture takes the place of the diffuse colour, lit as white.
     if (textured) look.Ambient = look.Diffuse = {1, 1, 1, 1};
@@ -332,15 +385,14 @@ void TFileModel::Draw(const TModelView& view) const {
       GL.glEnable(GL_TEXTURE_2D);
       GL.glBindTexture(GL_TEXTURE_2D, batch.Texture);
       GL.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-      GL.glTexCoordPointer(2, GL_FLOAT, 0, batch.TexCoords.data());
+      GL.glTexCoordPointer(2, GL_FLOAT, 0, arrays.TexCoords.data());
     } else {
       GL.glDisable(GL_TEXTURE_2D);
       GL.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     }
-    GL.glVertexPointer(3, GL_FLOAT, 0, batch.Positions.data());
-    GL.glNormalPointer(GL_FLOAT, 0,
-                       view.Smoothing ? batch.SmoothNormals.data() : batch.FlatNormals.data());
-    DrawCorners(batch.CornerCount());
+    GL.glVertexPointer(3, GL_FLOAT, 0, arrays.Positions.data());
+    GL.glNormalPointer(GL_FLOAT, 0, arrays.Normals.data());
+    DrawFaces(arrays);
   }
   GL.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   GL.glDisableClientState(GL_NORMAL_ARRAY);
@@ -351,9 +403,10 @@ void TFileModel::Draw(const TModelView& view) const {
     GL.glColor4f(0, 0, 0, 1);
     GL.glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     for (const TDrawBatch& batch : batches_) {
-      if (batch.Positions.empty()) continue;
-      GL.glVertexPointer(3, GL_FLOAT, 0, batch.Positions.data());
-      DrawCorners(batch.CornerCount());
+      const TCornerArrays& arrays = view.Smoothing ? batch.Smooth : batch.Flat;
+      if (arrays.Indices.empty()) continue;
+      GL.glVertexPointer(3, GL_FLOAT, 0, arrays.Positions.data());
+      DrawFaces(arrays);
     }
     GL.glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     GL.glEnable(GL_LIGHTING);

@@ -60,15 +60,23 @@ struct TSurfaceLook {
 };
 TSurfaceLook SurfaceLook(const TASEMaterial* material);
 
-// The faces of one object that share a material, as arrays of corners.
+// Triangles as vertex arrays: a corner is stored once for all the faces
+// that share its vertex, normal and texture coordinates, and the faces are
+// three indices each.
+struct TCornerArrays {
+  std::vector<GLfloat> Positions;  // 3 per corner
+  std::vector<GLfloat> Normals;    // 3 per corner
+  std::vector<GLfloat> TexCoords;  // 2 per corner, empty without a texture
+  std::vector<GLuint> Indices;     // 3 per face
+  size_t CornerCount() const { return Positions.size() / 3; }
+};
+
+// The faces of one object that share a material.
 struct TDrawBatch {
   TSurfaceLook Look;
-  GLuint Texture = 0;                  // 0: drawn in the material's colours
-  std::vector<GLfloat> Positions;      // 3 per corner
-  std::vector<GLfloat> SmoothNormals;  // 3 per corner
-  std::vector<GLfloat> FlatNormals;    // 3 per corner
-  std::vector<GLfloat> TexCoords;      // 2 per corner, empty without texture coordinates
-  GLsizei CornerCount() const { return static_cast<GLsizei>(Positions.size() / 3); }
+  GLuint Texture = 0;    // 0: drawn in the material's colours
+  TCornerArrays Smooth;  // smoothing-group normals
+  TCornerArrays Flat;    // each face's own normal
 };
 
 // The switches of the keys T, S and W.
