@@ -6,6 +6,11 @@
 // On top of the sanitizers, the calls are checked as they are made: every
 // glBegin is for triangles and is closed by one glEnd, and each glBegin/glEnd
 // pair holds whole triangles only.
+//
+// The same document then goes through the file-mode renderer (built once,
+// drawn with every switch of its keys; the recorder reads every array
+// element an index names), and the same bytes through the image decoder and
+// the shrinking of textures.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,7 +22,9 @@
 #include "gl_binding/gl_binding.h"
 #include "gl_binding/gl_recorder.h"
 #include "token_stream/token_stream.h"
+#include "viewer/model_renderer.h"
 #include "viewer/renderer.h"
+#include "viewer/textures.h"
 #include "viewer/viewer_state.h"
 
 namespace {
@@ -75,6 +82,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tessaly::Viewer.CurrentDocument = std::move(document);
   tessaly::RenderScene();
   Check(!inside, "glBegin left open after the frame");
+
+  // Textures are looked for in a folder that does not exist.
+  tessaly::TFileModel model;
+  model.Build(*tessaly::Viewer.CurrentDocument, {"/nonexistent/tessaly-fuzz", {}});
+  for (const tessaly::TDrawBatch& batch : model.Batches())
+    for (const tessaly::TCornerArrays* arrays : {&batch.Smooth, &batch.Flat}) {
+      Check(arrays->Indices.size() % 3 == 0, "a face without three corners");
+      Check(arrays->Normals.size() == arrays->Positions.size(), "normals and corners differ");
+      for (GLuint index : arrays->Indices)
+        Check(index < arrays->CornerCount(), "an index past the corners");
+    }
+  for (int view = 0; view < 8; ++view)
+    model.Draw(
+        {.Textures = (view & 1) != 0, .Smoothing = (view & 2) != 0, .Wireframe = (view & 4) != 0});
+  model.Clear();
   tessaly::Viewer.CurrentDocument.reset();
+
+  // A small budget keeps the fuzzer's memory in bounds.
+  tessaly::TImage image;
+  std::string error;
+  if (tessaly::DecodeImage(std::string_view(reinterpret_cast<const char*>(data), size), 16 << 20,
+                           image, error)) {
+    Check(image.Pixels.size() == size_t(image.Width) * size_t(image.Height) * 4,
+          "decoded pixels and size differ");
+    tessaly::ShrinkToFit(image, 16);
+    Check(image.Width <= 16 && image.Height <= 16, "an image larger than the limit");
+    Check(image.Pixels.size() == size_t(image.Width) * size_t(image.Height) * 4,
+          "shrunk pixels and size differ");
+  }
   return 0;
 }

@@ -14,9 +14,55 @@ namespace tessaly {
 
 namespace fs = std::filesystem;
 
+bool JpegHuffmanTablesFit(std::string_view bytes) {
+  auto at = [&](size_t i) -> unsigned {
+    return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u;
+  };
+  if (at(0) != 0xFF || at(1) != 0xD8) return true;
+  size_t i = 2;
+  while (i + 1 < bytes.size()) {
+    if (at(i) != 0xFF) {  // entropy-coded data between markers
+      ++i;
+      continue;
+    }
+    const unsigned marker = at(i + 1);
+    if (marker == 0xFF) {  // fill byte
+      ++i;
+      continue;
+    }
+    if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      i += 2;  // a stuffed byte or a marker without a segment
+      continue;
+    }
+    if (marker == 0xD9) break;  // end of image
+    const size_t length = (at(i + 2) << 8) | at(i + 3);
+    if (marker == 0xC4) {
+      // Read as the decoder reads it: tables follow each other while the
+      // segment's length lasts, each a class byte, 16 counts and the symbols.
+      size_t p = i + 4;
+      for (long left = long(length) - 2; left > 0;) {
+        unsigned symbols = 0;
+        for (size_t k = 0; k < 16; ++k)
+          symbols += at(p + 1 + k);
+        if (symbols > 256) return false;
+        p += 17 + symbols;
+        left -= 17 + long(symbols);
+      }
+    }
+    i += 2 + length;
+  }
+  return true;
+}
+
 bool DecodeImage(std::string_view bytes, uint64_t budget, TImage& image, std::string& error) {
   if (bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX)) {
     error = bytes.empty() ? "the file is empty" : "the file is too large";
+    return false;
+  }
+  // The decoder writes past its tables for a Huffman table of more than 256
+  // symbols; such a file is refused before it gets there.
+  if (!JpegHuffmanTablesFit(bytes)) {
+    error = "a JPEG Huffman table with more than 256 symbols";
     return false;
   }
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());

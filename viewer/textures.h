@@ -32,6 +32,10 @@ struct TImage {
 // than `budget` bytes (checked from the header, before decoding).
 bool DecodeImage(std::string_view bytes, uint64_t budget, TImage& image, std::string& error);
 
+// False for a JPEG file with a Huffman table of more than 256 symbols, which
+// no encoder writes and the decoder cannot hold; true for any other bytes.
+bool JpegHuffmanTablesFit(std::string_view bytes);
+
 // Halves the image (averaging 2 x 2 pixels) until neither side is larger than
 // maxSize. A maxSize below 1 leaves it as it is.
 void ShrinkToFit(TImage& image, int maxSize);

@@ -59,6 +59,17 @@ std::string CheckerboardPng(int width, int height) {
   return bytes;
 }
 
+std::string JpegWithOversizedHuffmanTable() {
+  const std::vector<uint8_t> pixels = Checkerboard(8, 8);
+  std::string bytes;
+  stbi_write_jpg_to_func(Collect, &bytes, 8, 8, 3, pixels.data(), 90);
+  const size_t table = bytes.find("\xFF\xC4");
+  if (table == std::string::npos) throw std::runtime_error("no Huffman table written");
+  for (size_t i = 0; i < 16; ++i)
+    bytes[table + 5 + i] = 32;  // 16 x 32 symbols
+  return bytes;
+}
+
 std::string PngHeader(int width, int height) {
   std::string bytes = CheckerboardPng(1, 1).substr(0, 33);  // signature and IHDR chunk
   for (int i = 0; i < 4; ++i) {

@@ -11,6 +11,8 @@ namespace tessaly::test {
 void WriteCheckerboard(const std::filesystem::path& path, int width, int height);
 // The same as the bytes of a PNG file.
 std::string CheckerboardPng(int width, int height);
+// A checkerboard JPEG whose first Huffman table claims 512 symbols.
+std::string JpegWithOversizedHuffmanTable();
 // The signature and header of a PNG file of that size, without pixel data.
 std::string PngHeader(int width, int height);
 

@@ -109,6 +109,32 @@ TEST(CornerNormalsTest, CornersAverageTheFacesSharingAGroupWeightedByArea) {
   }
 }
 
+TEST(CornerNormalsTest, AVertexSharedByManyGroupSetsStaysLinearAndUnit) {
+  // 200,000 faces around one vertex, each in its own set of groups: a
+  // pairwise comparison at that vertex would not finish.
+  constexpr int kFaces = 200000;
+  TASEMesh mesh;
+  mesh.VertexList = std::make_unique<TASEMeshVertexList>();
+  mesh.FaceList = std::make_unique<TASEMeshFaceList>();
+  mesh.VertexList->Vertices.push_back({0, 0, 1});
+  for (int i = 0; i <= kFaces; ++i) {
+    const double angle = 2 * std::numbers::pi * i / kFaces;
+    mesh.VertexList->Vertices.push_back({float(std::cos(angle)), float(std::sin(angle)), 0});
+  }
+  for (int i = 0; i < kFaces; ++i) {
+    TASEFace face{.A = 0, .B = i + 1, .C = i + 2};
+    face.SmoothingGroups = uint32_t(i) + 1;
+    mesh.FaceList->Faces.push_back(face);
+  }
+  const std::vector<TASEVector3> normals = CornerNormals(mesh, true);
+  ASSERT_EQ(normals.size(), size_t(kFaces) * 3);
+  for (const TASEVector3& n : normals)
+    ASSERT_NEAR(n.X * n.X + n.Y * n.Y + n.Z * n.Z, 1, 1e-4);
+  // At the apex every face shares a group with some other: a cone's apex
+  // normal points up.
+  ExpectNear(normals[0], {0, 0, 1}, "apex");
+}
+
 TEST(CornerNormalsTest, FacesThatCannotBeDrawnAreLeftOut) {
   const float nan = std::nanf("");
   struct {
@@ -365,6 +391,8 @@ TEST(ImageTest, BrokenHugeAndEmptyImagesFailWithAReason) {
       // before anything is decoded.
       {"huge", test::PngHeader(30000, 30000), kTextureMemoryBudget},
       {"over what is left", test::CheckerboardPng(64, 64), 64 * 64 * 4 - 1},
+      // The decoder would write past its tables.
+      {"JPEG Huffman table too long", test::JpegWithOversizedHuffmanTable(), kTextureMemoryBudget},
   };
   for (const auto& c : cases) {
     TImage image;
