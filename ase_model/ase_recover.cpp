@@ -191,10 +191,10 @@ class Mender {
 
   void FlushSpecialValues() {
     if (specialCount_ == 0) return;
-    std::string message = Quoted(specialFirst_);
-    if (specialCount_ > 1)
-      message += " and " + std::to_string(specialCount_ - 1) + " more such values";
-    message += " read as 0";
+    std::string message = Quoted(specialFirst_) + " read as 0";
+    if (specialCount_ > 1) {
+      message = std::to_string(specialCount_) + " values such as " + message;
+    }
     specialCount_ = 0;
     Warn(specialLine_, std::move(message));
   }
