@@ -1,8 +1,10 @@
 #include "ase_model/ase_recover.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -132,6 +134,37 @@ std::optional<std::string_view> SpecialValueZero(std::string_view token) {
   return "0";
 }
 
+bool IsDelimiter(char c) {
+  return TTokenStream::kDelimiter[static_cast<unsigned char>(c)];
+}
+
+// The end of the token that starts at `pos`: the first delimiter from there
+// on, or the end of the text. Eight bytes at a time where eight are left: a
+// byte below 0x21 may be a delimiter (every delimiter is), which the table
+// then decides.
+size_t TokenEnd(const char* data, size_t size, size_t pos) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    while (pos + 8 <= size) {
+      uint64_t word;
+      std::memcpy(&word, data + pos, sizeof word);
+      // The high bit of every byte below 0x21, exact up to the first one.
+      const uint64_t low = (word - 0x21 * kOnes) & ~word & kHigh;
+      if (low == 0) {
+        pos += 8;
+        continue;
+      }
+      pos += static_cast<size_t>(std::countr_zero(low)) / 8;
+      if (IsDelimiter(data[pos])) return pos;
+      ++pos;  // a control byte, which is a token character
+    }
+  }
+  while (pos < size && !IsDelimiter(data[pos]))
+    ++pos;
+  return pos;
+}
+
 std::string Quoted(std::string_view token) {
   std::string quoted(1, '\'');
   quoted.append(token).push_back('\'');
@@ -226,15 +259,14 @@ class Mender {
     size_t numberFor = kNone;  // the list whose "*MATERIAL" was the last token
     long numberLine = 0;
     for (;;) {
-      while (pos < size && TTokenStream::kDelimiter[static_cast<unsigned char>(data[pos])]) {
+      while (pos < size && IsDelimiter(data[pos])) {
         if (data[pos] == '\n' || (data[pos] == '\r' && (pos + 1 >= size || data[pos + 1] != '\n')))
           ++line;
         ++pos;
       }
       if (pos == size) break;
       const size_t start = pos;
-      while (pos < size && !TTokenStream::kDelimiter[static_cast<unsigned char>(data[pos])])
-        ++pos;
+      pos = TokenEnd(data, size, pos);
       lastEnd = pos;
       const std::string_view token(data + start, pos - start);
 
