@@ -184,29 +184,61 @@ class Mender {
   }
 
  private:
-  // An open block: the reader that reads its tokens, the keyword that
-  // opened it (or "{" when none did) and that keyword's line; for a
-  // material list and a material, the next free number of their
-  // materials and sub-materials.
+  // Open blocks: the reader that reads their tokens, where the keyword that
+  // opened them (or their "{" when none did) starts, and its line. Blocks
+  // no reader of their own reads, opened one inside the other, share one
+  // entry, which counts them; so nesting costs a few bytes per level
+  // whatever the text, and each known level takes many bytes of text.
   struct Block {
+    uint64_t opener;
+    uint32_t line;
+    uint32_t count;
     Reader reader;
-    std::string_view opener;
-    long line;
-    int64_t nextNumber = 0;
+    bool known;     // read by a reader of its own
+    bool numbered;  // a material list or material: has its entry in numbers_
   };
-
-  static constexpr size_t kNone = SIZE_MAX;
 
   std::string_view text_;
   size_t copied_ = 0;  // text_ up to here is in result_.Text
   TASEMendedText result_;
   std::vector<Block> open_;
+  size_t depth_ = 0;  // the blocks open_ stands for
+  // The next free number in each open material list and material, innermost
+  // last.
+  std::vector<int64_t> numbers_;
   // The special values of one line, reported together.
   long specialLine_ = 0;
   std::string_view specialFirst_;
   int specialCount_ = 0;
 
   Reader Current() const { return open_.empty() ? Reader::Top : open_.back().reader; }
+
+  void Open(size_t at, long line, Reader outer, std::optional<Reader> reader) {
+    ++depth_;
+    if (!reader && !open_.empty() && !open_.back().known && open_.back().count < UINT32_MAX) {
+      ++open_.back().count;
+      return;
+    }
+    const bool numbered = reader == Reader::MaterialList || reader == Reader::Material;
+    if (numbered) numbers_.push_back(0);
+    open_.push_back({at, static_cast<uint32_t>(std::min<long>(line, INT_MAX)), 1,
+                     reader.value_or(outer), reader.has_value(), numbered});
+  }
+
+  // Closes the innermost block; gives its entry once the entry is empty.
+  std::optional<Block> Close() {
+    --depth_;
+    Block& block = open_.back();
+    if (--block.count > 0) return std::nullopt;
+    const Block closed = block;
+    if (closed.numbered) numbers_.pop_back();
+    open_.pop_back();
+    return closed;
+  }
+
+  std::string_view TokenAt(uint64_t offset) const {
+    return text_.substr(offset, TokenEnd(text_.data(), text_.size(), offset) - offset);
+  }
 
   // Copies the text up to `at`, then `what`.
   void Insert(size_t at, std::string_view what) {
@@ -235,16 +267,15 @@ class Mender {
   // Closes the blocks that cannot hold the top-level keyword at `start`.
   void CloseBefore(size_t start, std::string_view keyword, Kw kw, long line) {
     std::string closers;
-    Block outermost{};
+    std::optional<Block> outermost;
     while (!Holds(Current(), kw)) {
-      outermost = open_.back();
-      open_.pop_back();
+      if (const auto closed = Close()) outermost = closed;
       closers += "} ";
     }
-    if (closers.empty()) return;
-    Warn(line, Quoted(outermost.opener) + " opened at line " + std::to_string(outermost.line) +
-                   " was not closed before " + Quoted(keyword) + " at line " +
-                   std::to_string(line));
+    if (!outermost) return;
+    Warn(line, Quoted(TokenAt(outermost->opener)) + " opened at line " +
+                   std::to_string(outermost->line) + " was not closed before " + Quoted(keyword) +
+                   " at line " + std::to_string(line));
     Insert(start, closers);
   }
 
@@ -256,7 +287,7 @@ class Mender {
     long line = 1;
     std::string_view keyword;  // the last keyword since the last brace
     long keywordLine = 0;
-    size_t numberFor = kNone;  // the list whose "*MATERIAL" was the last token
+    bool numberNext = false;  // the last token was a "*MATERIAL" that takes a number
     long numberLine = 0;
     for (;;) {
       while (pos < size && IsDelimiter(data[pos])) {
@@ -270,28 +301,31 @@ class Mender {
       lastEnd = pos;
       const std::string_view token(data + start, pos - start);
 
-      if (numberFor != kNone) {
-        Block& list = open_[numberFor];
-        numberFor = kNone;
+      if (numberNext) {
+        numberNext = false;
+        int64_t& next = numbers_.back();
         if (token == "{") {
-          Warn(numberLine, "No number after " + Quoted(keyword) + ": numbered " +
-                               std::to_string(list.nextNumber));
-          Insert(start, std::to_string(list.nextNumber++) + " ");
+          Warn(numberLine,
+               "No number after " + Quoted(keyword) + ": numbered " + std::to_string(next));
+          Insert(start, std::to_string(next++) + " ");
         } else if (const auto number = ParseWholeNumber(token); number && *number >= 0) {
-          list.nextNumber = std::max<int64_t>(list.nextNumber, int64_t{*number} + 1);
+          next = std::max<int64_t>(next, int64_t{*number} + 1);
         }
       }
 
       if (token == "{") {
         const Reader outer = Current();
-        open_.push_back({Opened(outer, keyword).value_or(outer),
-                         keyword.empty() ? std::string_view("{") : keyword,
-                         keyword.empty() ? line : keywordLine});
+        if (keyword.empty()) {
+          Open(start, line, outer, std::nullopt);
+        } else {
+          Open(static_cast<size_t>(keyword.data() - data), keywordLine, outer,
+               Opened(outer, keyword));
+        }
         keyword = {};
       } else if (token == "}") {
         // The strict reading stops at a "}" that no block is open for.
         if (open_.empty()) return;
-        open_.pop_back();
+        Close();
         keyword = {};
       } else if (token.starts_with('*')) {
         const Kw kw = LookupKeyword(token);
@@ -301,7 +335,7 @@ class Mender {
         const Reader reader = Current();
         if ((kw == Kw::Material && reader == Reader::MaterialList) ||
             (reader == Reader::Material && IsSubMaterial(token))) {
-          numberFor = open_.size() - 1;
+          numberNext = true;
           numberLine = line;
         }
       } else if (const auto zero = SpecialValueZero(token)) {
@@ -318,11 +352,10 @@ class Mender {
     if (open_.empty()) return;
     // The line of the end of the text: a final line break opens no line.
     if (size > 0 && (data[size - 1] == '\n' || data[size - 1] == '\r')) --line;
-    const size_t count = open_.size();
-    Warn(std::max(line, 1L), std::to_string(count) + (count == 1 ? " block" : " blocks") +
+    Warn(std::max(line, 1L), std::to_string(depth_) + (depth_ == 1 ? " block" : " blocks") +
                                  " not closed at the end of the file");
     std::string closers;
-    for (; !open_.empty(); open_.pop_back())
+    for (size_t i = 0; i < depth_; ++i)
       closers += " }";
     Insert(lastEnd, closers);
   }

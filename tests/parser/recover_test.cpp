@@ -92,7 +92,7 @@ const MendCase kMendCases[] = {
      "*MATERIAL { *MATERIAL_NAME \"m0\" }\n"
      "*MATERIAL 3 { *MATERIAL_NAME \"m3\" }\n"
      "*MATERIAL {\n"
-     "*SUBMATERIAL { } *SUBMATERIAL 4 { } *SUBMATERIAL { }\n"
+     "*SUBMATERIAL { } *SUBMATERIAL 4 { } *X { *SUBMATERIAL { } }\n"
      "}\n"
      "}\n",
      {{2, "No number after '*MATERIAL': numbered 0"},
@@ -185,6 +185,23 @@ TEST(Recover, WhichTokensAreSpecialValues) {
   for (const char* token : {"#INF", "1.#", "1.#0", "-.#IND", "1.#IN-D", "\"1.#INF\"", "1.5"}) {
     EXPECT_TRUE(MendText(std::string("*X ") + token).Warnings.empty()) << token;
   }
+}
+
+TEST(Recover, DeepNesting) {
+  // Blocks no reader knows, nested deep and left open: one entry for all of
+  // them in the pass, one warning, and the strict reader gets through.
+  std::string text = "*GEOMOBJECT { *NODE_NAME \"a\"\n";
+  for (int i = 0; i < 200000; ++i)
+    text += i % 2 ? "{ " : "*X { ";
+  TASEFile doc;
+  const auto warnings = doc.LoadFromText(text + "\n*GEOMOBJECT { *NODE_NAME \"b\" }", kRecover);
+  EXPECT_EQ(warnings,
+            (std::vector<TASEWarning>{{3,
+                                       "'*GEOMOBJECT' opened at line 1 was not closed before "
+                                       "'*GEOMOBJECT' at line 3"}}));
+  EXPECT_EQ(Outline(doc), "objects a b");
+  EXPECT_EQ(MendText(text).Warnings,
+            (std::vector<TASEWarning>{{2, "200001 blocks not closed at the end of the file"}}));
 }
 
 TEST(Recover, LoadingIntoADocumentAppendsOnlyTheMendedReading) {
