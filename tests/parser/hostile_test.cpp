@@ -32,21 +32,6 @@ std::string Repeat(const std::string& unit, size_t times) {
   return text;
 }
 
-// The whole document as JSON, to compare two loads.
-std::string Dump(const TASEFile& doc) {
-  char* buffer = nullptr;
-  size_t size = 0;
-  std::FILE* out = open_memstream(&buffer, &size);
-  {
-    JsonWriter json(out);
-    WriteDocument(json, doc);
-  }
-  std::fclose(out);
-  std::string text(buffer, size);
-  std::free(buffer);
-  return text;
-}
-
 // --- Deep nesting -----------------------------------------------------------
 
 struct Case {
@@ -360,7 +345,7 @@ TEST(Hostile, CarriageReturnOnlyLineBreaks) {
   }
   const auto fromLf = MustLoad(lf);
   const auto fromCr = MustLoad(cr);
-  EXPECT_EQ(Dump(*fromCr), Dump(*fromLf));
+  EXPECT_EQ(test::DumpJson(*fromCr), test::DumpJson(*fromLf));
   EXPECT_EQ(fromCr->Comments[0]->Text, "two words");
 
   // Error lines count CR-only line breaks.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -12,6 +14,7 @@
 
 #include "ase_model/ase_document.h"
 #include "token_stream/token_stream.h"
+#include "tools/json_dump.h"
 
 namespace tessaly::test {
 
@@ -43,6 +46,21 @@ inline std::unique_ptr<TASEFile> MustLoad(const std::string& text) {
                               << "\n--- text ---\n"
                               << text;
   return std::move(result.doc);
+}
+
+// The whole document as tessaly-dump writes it, to compare loads.
+inline std::string DumpJson(const TASEFile& doc) {
+  char* buffer = nullptr;
+  size_t size = 0;
+  std::FILE* out = open_memstream(&buffer, &size);
+  {
+    JsonWriter json(out);
+    WriteDocument(json, doc);
+  }
+  std::fclose(out);
+  std::string text(buffer, size);
+  std::free(buffer);
+  return text;
 }
 
 // A file in the system's temporary folder, unique to this process and name,
