@@ -1,5 +1,8 @@
 #include "ase_model/ase_mesh_lists.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "ase_model/ase_reader.h"
 
 namespace tessaly {
@@ -87,6 +90,44 @@ inline bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
+// The bit of smoothing group g, 1 to 32; 0 for any other number.
+inline uint32_t GroupBit(int64_t group) {
+  return group >= 1 && group <= 32 ? uint32_t{1} << (group - 1) : 0;
+}
+
+// The smoothing groups in one token: numbers separated by commas ("1",
+// "1,2", "32,"). A piece that is not a number gives nothing.
+uint32_t GroupBits(std::string_view token) {
+  uint32_t bits = 0;
+  for (size_t start = 0; start <= token.size();) {
+    size_t end = token.find(',', start);
+    if (end == std::string_view::npos) end = token.size();
+    int64_t group = end > start ? 0 : -1;
+    for (size_t i = start; i < end && group >= 0; ++i) {
+      // Past 32 the exact value no longer matters.
+      group = IsDigit(token[i]) ? std::min<int64_t>(group * 10 + (token[i] - '0'), 33) : -1;
+    }
+    bits |= GroupBit(group);
+    start = end + 1;
+  }
+  return bits;
+}
+
+// What a face line holds between its "*MESH_SMOOTHING" and the next keyword
+// or brace: the tokens of the face's smoothing groups, read and passed over
+// here; the token that ends them is handed back to the block loop.
+uint32_t ReadSmoothingGroups(TASEReader& r) {
+  uint32_t groups = 0;
+  for (;;) {
+    const std::string_view token = r.Next();
+    if (token.empty() || token[0] == '*' || token == "{" || token == "}") {
+      r.Hold();
+      return groups;
+    }
+    groups |= GroupBits(token);
+  }
+}
+
 }  // namespace
 
 // A face line is read by position: "*MESH_FACE 0: A: 0 B: 1 C: 2 AB: 1 BC: 1
@@ -94,7 +135,8 @@ inline bool IsDigit(char c) {
 // colon) unless that is a digit, as in files written without colons. The
 // token after the CA flag is dropped only when it is "*MESH_SMOOTHING", as on
 // a tagged line; any other token (the next face, the block's "}") is handed
-// back to the block loop.
+// back to the block loop. The values after that "*MESH_SMOOTHING" give the
+// face's smoothing groups; `Smoothing` stays 0.
 void TASEMeshFaceList::ReadFace(TASEReader& r, TASEMeshFaceList& list) {
   std::string_view indexToken = r.Next();
   if (!indexToken.empty() && !IsDigit(indexToken.back())) indexToken.remove_suffix(1);
@@ -113,7 +155,11 @@ void TASEMeshFaceList::ReadFace(TASEReader& r, TASEMeshFaceList& list) {
   r.Next();
   face.CA = r.ReadBool();
   r.CheckSlot(list.Faces, index, kFace);  // before the look-ahead moves the error's line
-  if (!IsKeyword(r.Next(), Kw::MeshSmoothing)) r.Hold();
+  if (IsKeyword(r.Next(), Kw::MeshSmoothing)) {
+    face.SmoothingGroups = ReadSmoothingGroups(r);
+  } else {
+    r.Hold();
+  }
   r.Slot(list.Faces, index, kFace) = face;
   list.lastFace_ = index;
 }
@@ -131,6 +177,9 @@ void TASEMeshFaceList::Parse(TASEReader& reader) {
        {Kw::MeshSmoothing,
         [](TASEReader& r, TASEMeshFaceList& l) {
           ReadTag<&TASEFace::Smoothing>(r, l, "Misplaced *MESH_SMOOTHING tag?");
+          // A tag of its own holds one whole number: the face's only group.
+          TASEFace& face = l.Faces[static_cast<size_t>(l.lastFace_)];
+          face.SmoothingGroups = GroupBit(face.Smoothing);
         }},
        {Kw::MeshMtlId,
         [](TASEReader& r, TASEMeshFaceList& l) {
