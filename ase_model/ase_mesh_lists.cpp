@@ -1,6 +1,5 @@
 #include "ase_model/ase_mesh_lists.h"
 
-#include <algorithm>
 #include <string_view>
 
 #include "ase_model/ase_reader.h"
@@ -91,31 +90,35 @@ inline bool IsDigit(char c) {
 }
 
 // The bit of smoothing group g, 1 to 32; 0 for any other number.
-inline uint32_t GroupBit(int64_t group) {
-  return group >= 1 && group <= 32 ? uint32_t{1} << (group - 1) : 0;
+inline uint32_t GroupBit(uint32_t group) {
+  return group - 1 < 32 ? uint32_t{1} << (group - 1) : 0;
 }
 
 // The smoothing groups in one token: numbers separated by commas ("1",
 // "1,2", "32,"). A piece that is not a number gives nothing.
 uint32_t GroupBits(std::string_view token) {
   uint32_t bits = 0;
-  for (size_t start = 0; start <= token.size();) {
-    size_t end = token.find(',', start);
-    if (end == std::string_view::npos) end = token.size();
-    int64_t group = end > start ? 0 : -1;
-    for (size_t i = start; i < end && group >= 0; ++i) {
-      // Past 32 the exact value no longer matters.
-      group = IsDigit(token[i]) ? std::min<int64_t>(group * 10 + (token[i] - '0'), 33) : -1;
+  uint32_t group = 0;  // the piece's value so far; past 32 it stays 33
+  bool digits = false, other = false;
+  for (const char c : token) {
+    if (IsDigit(c)) {
+      group = group < 33 ? group * 10 + static_cast<uint32_t>(c - '0') : 33;
+      digits = true;
+    } else if (c == ',') {
+      if (digits && !other) bits |= GroupBit(group);
+      group = 0;
+      digits = other = false;
+    } else {
+      other = true;
     }
-    bits |= GroupBit(group);
-    start = end + 1;
   }
+  if (digits && !other) bits |= GroupBit(group);
   return bits;
 }
 
 // What a face line holds between its "*MESH_SMOOTHING" and the next keyword
 // or brace: the tokens of the face's smoothing groups, read and passed over
-// here; the token that ends them is handed back to the block loop.
+// here. The token that ends them is handed back to the block loop.
 uint32_t ReadSmoothingGroups(TASEReader& r) {
   uint32_t groups = 0;
   for (;;) {
@@ -179,7 +182,8 @@ void TASEMeshFaceList::Parse(TASEReader& reader) {
           ReadTag<&TASEFace::Smoothing>(r, l, "Misplaced *MESH_SMOOTHING tag?");
           // A tag of its own holds one whole number: the face's only group.
           TASEFace& face = l.Faces[static_cast<size_t>(l.lastFace_)];
-          face.SmoothingGroups = GroupBit(face.Smoothing);
+          face.SmoothingGroups =
+              face.Smoothing > 0 ? GroupBit(static_cast<uint32_t>(face.Smoothing)) : 0;
         }},
        {Kw::MeshMtlId,
         [](TASEReader& r, TASEMeshFaceList& l) {

@@ -105,39 +105,6 @@ TEST(Corpus, EveryFileLoadsOrFailsAsTheRulesDemand) {
   }
 }
 
-// The JSON of a document without the keys that sub-materials and smoothing
-// groups brought: what the dump wrote before them.
-std::string WithoutNewKeys(std::string json) {
-  // Quotes inside JSON strings are escaped, so these keys only match as keys.
-  for (size_t at; (at = json.find(",\"SmoothingGroups\":")) != std::string::npos;) {
-    size_t end = at + std::string_view(",\"SmoothingGroups\":").size();
-    while (end < json.size() && json[end] >= '0' && json[end] <= '9')
-      ++end;
-    json.erase(at, end - at);
-  }
-  for (size_t at; (at = json.find(", \"SubMaterials\": ")) != std::string::npos;) {
-    // The value is an array: skip to its matching bracket, strings aside.
-    size_t end = at + std::string_view(", \"SubMaterials\": ").size();
-    int depth = 0;
-    bool inString = false;
-    do {
-      const char c = json[end++];
-      if (inString) {
-        if (c == '\\') ++end;
-        inString = c != '"';
-      } else if (c == '"') {
-        inString = true;
-      } else if (c == '[' || c == '{') {
-        ++depth;
-      } else if (c == ']' || c == '}') {
-        --depth;
-      }
-    } while (depth > 0 && end < json.size());
-    json.erase(at, end - at);
-  }
-  return json;
-}
-
 uint64_t Fnv1a(std::string_view bytes) {
   uint64_t h = 0xcbf29ce484222325ull;
   for (const char c : bytes)
@@ -178,7 +145,7 @@ TEST(Corpus, DumpKeepsEveryEarlierFieldByteForByte) {
       doc.LoadFromFile((dir / g.name).string());
     } catch (const EParseError&) {
     }
-    const std::string json = WithoutNewKeys(test::DumpJson(doc));
+    const std::string json = test::WithoutNewKeys(test::DumpJson(doc));
     char actual[160];
     std::snprintf(actual, sizeof actual, "{\"%s\", %zu, 0x%016" PRIx64 "ull},", g.name, json.size(),
                   Fnv1a(json));
