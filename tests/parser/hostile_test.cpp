@@ -81,7 +81,16 @@ INSTANTIATE_TEST_SUITE_P(
             "MillionNestedKnownBlocks",
             Repeat("*GROUP \"g\" { *GEOMOBJECT { *NODE_TM { } *MESH { *MESH_FACE_LIST { ", 200000) +
                 Repeat("*MATERIAL_LIST { *MATERIAL 0 { *MAP_DIFFUSE { ", 200000),
-            "Brackets do not match!"}),
+            "Brackets do not match!"},
+        // Sub-materials are read ahead to a few levels only, so each token is
+        // read a bounded number of times, by a bounded recursion.
+        Case{"MillionNestedSubMaterials",
+             "*MATERIAL_LIST { *MATERIAL 0 { " +
+                 Repeat("*SUBMATERIAL 0 { *MATERIAL_SHINE 0.5 ", 1000000) + kMillionClose + "} }",
+             nullptr},
+        Case{"MillionNestedSubMaterialsUnclosed",
+             "*MATERIAL_LIST { *MATERIAL 0 { " + Repeat("*SUBMATERIAL 0 { ", 1000000),
+             "Brackets do not match!"}),
     PrintCase);
 
 // --- 100 MB tokens and strings ---------------------------------------------
