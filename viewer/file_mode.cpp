@@ -54,6 +54,15 @@ struct TRead {
 
 TRead ReadModelFile(const std::string& path) {
   TRead read;
+  // A pipe or a device put in a file's place would make the reading wait
+  // for a writer or never end. A missing file is left to the loader, whose
+  // message says why it cannot be opened.
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    read.Problem = TFileProblem{"Not a file: \"" + path + "\"", 0};
+    return read;
+  }
   read.Document = std::make_unique<TASEFile>();
   try {
     read.Warnings = read.Document->LoadFromFile(path, TASELoadOptions{.Recover = true});

@@ -9,8 +9,9 @@
 
 namespace tessaly {
 
-// The colours of an object without a material: a neutral light grey.
-inline constexpr TASEColor kPlainAmbient{0.1f, 0.1f, 0.1f, 1.0f};
+// The colours of an object without a material: a neutral light grey, from
+// about half bright edge-on to 0.9 face-on under the viewer's light.
+inline constexpr TASEColor kPlainAmbient{0.15f, 0.15f, 0.15f, 1.0f};
 inline constexpr TASEColor kPlainDiffuse{0.8f, 0.8f, 0.8f, 1.0f};
 inline constexpr TASEColor kPlainSpecular{0.0f, 0.0f, 0.0f, 1.0f};
 inline constexpr float kPlainShine = 0.0f;

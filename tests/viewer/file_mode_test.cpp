@@ -3,6 +3,7 @@
 #include "viewer/file_mode.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -287,6 +288,14 @@ TEST_F(FileModeTest, RingWithABrokenFileInTheMiddle) {
   EXPECT_EQ(windowSystem.Title, "c.ase (3/3) - Tessaly");
   Key(VK_OEM_4);
   EXPECT_EQ(windowSystem.Title, brokenTitle);
+
+  // A pipe in a file's place is not read: it would wait for a writer.
+  fs::remove(ring[1]);
+  ASSERT_EQ(mkfifo(ring[1].c_str(), 0600), 0);
+  Key(VK_OEM_6);
+  Key(VK_OEM_4);
+  EXPECT_EQ(windowSystem.Title, "broken.ase (2/3) - Tessaly - Not a file: \"" + ring[1] + "\"");
+  EXPECT_EQ(Tick(), 0u);
 
   // A file gone since the start: its error, without a line, and still open.
   fs::remove(ring[0]);
