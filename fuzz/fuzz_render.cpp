@@ -5,12 +5,14 @@
 //
 // On top of the sanitizers, the calls are checked as they are made: every
 // glBegin is for triangles and is closed by one glEnd, and each glBegin/glEnd
-// pair holds whole triangles only.
+// pair holds whole triangles only. The document is drawn twice: by the
+// viewer's renderer, and framed by the file mode's.
 //
 // The same document then goes through the file-mode renderer (built once,
 // drawn with every switch of its keys; the recorder reads every array
 // element an index names), and the same bytes through the image decoder and
 // the shrinking of textures.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +25,8 @@
 #include "gl_binding/gl_recorder.h"
 #include "token_stream/token_stream.h"
 #include "viewer/model_renderer.h"
+#include "viewer/file_scene.h"
+#include "viewer/model_frame.h"
 #include "viewer/renderer.h"
 #include "viewer/textures.h"
 #include "viewer/viewer_state.h"
@@ -78,6 +82,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tessaly::GL.glEnd = CheckedEnd;
   tessaly::GL.glVertex3f = CheckedVertex;
   inside = false;
+
+  // The file mode's frame: a finite, positive scale about a finite centre.
+  const tessaly::TModelFrame frame = tessaly::FrameModel(*document);
+  Check(frame.Empty ||
+            (std::isfinite(frame.Scale) && frame.Scale > 0 && std::isfinite(frame.Centre.X) &&
+             std::isfinite(frame.Centre.Y) && std::isfinite(frame.Centre.Z)),
+        "a frame that is not finite");
+  tessaly::RenderFileScene(document.get(), frame);
+  Check(!inside, "glBegin left open after the file mode's frame");
 
   tessaly::Viewer.CurrentDocument = std::move(document);
   tessaly::RenderScene();
