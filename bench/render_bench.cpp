@@ -159,6 +159,8 @@ int main(int argc, char** argv) {
   }
   SDL_GL_SetSwapInterval(0);
   OpenRenderContext();
+  // As in the file mode, which scales the model to fit the window.
+  GL.glEnable(GL_NORMALIZE);
   SetProjection(800.0 / 600.0);
   GL.glViewport(0, 0, 800, 600);
 

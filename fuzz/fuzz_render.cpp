@@ -6,12 +6,10 @@
 // On top of the sanitizers, the calls are checked as they are made: every
 // glBegin is for triangles and is closed by one glEnd, and each glBegin/glEnd
 // pair holds whole triangles only. The document is drawn twice: by the
-// viewer's renderer, and framed by the file mode's.
-//
-// The same document then goes through the file-mode renderer (built once,
-// drawn with every switch of its keys; the recorder reads every array
-// element an index names), and the same bytes through the image decoder and
-// the shrinking of textures.
+// viewer's renderer, and framed by the file mode's, whose model is built
+// once and drawn with every switch of its keys (the recorder reads every
+// array element an index names). The same bytes then go through the image
+// decoder and the shrinking of textures.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -24,9 +22,9 @@
 #include "gl_binding/gl_binding.h"
 #include "gl_binding/gl_recorder.h"
 #include "token_stream/token_stream.h"
-#include "viewer/model_renderer.h"
 #include "viewer/file_scene.h"
 #include "viewer/model_frame.h"
+#include "viewer/model_renderer.h"
 #include "viewer/renderer.h"
 #include "viewer/textures.h"
 #include "viewer/viewer_state.h"
@@ -89,16 +87,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             (std::isfinite(frame.Scale) && frame.Scale > 0 && std::isfinite(frame.Centre.X) &&
              std::isfinite(frame.Centre.Y) && std::isfinite(frame.Centre.Z)),
         "a frame that is not finite");
-  tessaly::RenderFileScene(document.get(), frame);
-  Check(!inside, "glBegin left open after the file mode's frame");
+  // Textures are looked for in a folder that does not exist.
+  tessaly::TFileModel model;
+  model.Build(*document, {"/nonexistent/tessaly-fuzz", {}});
+  tessaly::RenderFileScene(&model, frame, {});
+  Check(!inside, "glBegin in the file mode's frame");
 
   tessaly::Viewer.CurrentDocument = std::move(document);
   tessaly::RenderScene();
   Check(!inside, "glBegin left open after the frame");
 
-  // Textures are looked for in a folder that does not exist.
-  tessaly::TFileModel model;
-  model.Build(*tessaly::Viewer.CurrentDocument, {"/nonexistent/tessaly-fuzz", {}});
   for (const tessaly::TDrawBatch& batch : model.Batches())
     for (const tessaly::TCornerArrays* arrays : {&batch.Smooth, &batch.Flat}) {
       Check(arrays->Indices.size() % 3 == 0, "a face without three corners");

@@ -84,7 +84,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   TCommandLine result;
   std::vector<std::string> paths;
   bool options = true;
-  for (const std::string& argument : arguments) {
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
     if (options && argument == "--") {
       options = false;
     } else if (options && (argument == "--help" || argument == "-h")) {
@@ -93,6 +94,14 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (options && argument == "--version") {
       result.Action = TCommandLine::TAction::Version;
       return result;
+    } else if (options && (argument == "--textures" || argument.rfind("--textures=", 0) == 0)) {
+      if (argument == "--textures" && i + 1 == arguments.size()) {
+        result.Action = TCommandLine::TAction::Fail;
+        result.Error = "tessaly: option '--textures' needs a folder\n" + std::string(kTryHelp);
+        return result;
+      }
+      result.TextureRoots.push_back(argument == "--textures" ? arguments[++i]
+                                                             : argument.substr(11));
     } else if (options && argument.size() > 1 && argument[0] == '-') {
       result.Action = TCommandLine::TAction::Fail;
       result.Error = "tessaly: unknown option " + Quoted(argument) + "\n" + kTryHelp;
@@ -100,6 +109,22 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else {
       paths.push_back(argument);
     }
+  }
+
+  for (const std::string& root : result.TextureRoots) {
+    std::error_code error;
+    if (root.empty() || !fs::is_directory(root, error)) {
+      result.Action = TCommandLine::TAction::Fail;
+      result.Error = "tessaly: --textures " + Quoted(root) + ": no such folder";
+      result.TextureRoots.clear();
+      return result;
+    }
+  }
+  if (!result.TextureRoots.empty() && paths.empty()) {
+    result.Action = TCommandLine::TAction::Fail;
+    result.Error = "tessaly: --textures needs a PATH to show\n" + std::string(kTryHelp);
+    result.TextureRoots.clear();
+    return result;
   }
 
   std::vector<std::string> emptyFolders;
@@ -126,7 +151,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string HelpText() {
-  return "Usage: tessaly [--help] [--version] [PATH...]\n"
+  return "Usage: tessaly [--help] [--version] [--textures DIR]... [PATH...]\n"
          "\n"
          "Shows 3D models stored as ASE text files.\n"
          "\n"
@@ -143,6 +168,10 @@ std::string HelpText() {
          "Options:\n"
          "  --help, -h   show this text and exit\n"
          "  --version    show the version and exit\n"
+         "  --textures DIR\n"
+         "               also look for textures below DIR (repeatable); a texture is\n"
+         "               looked for from the model's folder, then in the folders above\n"
+         "               it, then in each DIR\n"
          "  --           end of options: every later argument is a PATH\n"
          "\n"
          "Mouse and keys:\n"
@@ -150,6 +179,9 @@ std::string HelpText() {
          "  right drag   move the model nearer (down) or farther (up)\n"
          "  ] and [      next and previous file, wrapping around\n"
          "  Home         back to the starting view (with PATH)\n"
+         "  T            textures on and off (with PATH)\n"
+         "  S            smoothing groups on and off (with PATH)\n"
+         "  W            wireframe overlay on and off (with PATH)\n"
          "\n"
          "Exit status: 0 once the window is closed, 1 on an error that ends the\n"
          "viewer, 2 on a bad command line.\n";

@@ -17,16 +17,20 @@ struct TCommandLine {
   };
   TAction Action = TAction::Run;
   std::vector<std::string> Files;  // the ring, in order
-  std::string Error;               // for Fail: what is wrong, one or more lines
+  // --textures DIR, in order: further folders textures are looked for in.
+  std::vector<std::string> TextureRoots;
+  std::string Error;  // for Fail: what is wrong, one or more lines
 };
 
 inline constexpr int kExitUsage = 2;
 
 // Reads the arguments after the program name, left to right: --help and
-// --version act at once, any other argument that starts with "-" (but "-"
+// --version act at once, "--textures DIR" (or "--textures=DIR", repeatable)
+// adds a texture folder, any other argument that starts with "-" (but "-"
 // alone) is an unknown option, and "--" ends the options. Every path must
 // exist; the ASE files they stand for (see ExpandPath) form the ring, and
-// there must be at least one.
+// there must be at least one. Every texture folder must be a folder, and
+// texture folders need at least one path.
 TCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 // The ASE files a path stands for: a file stands for itself, whatever its

@@ -118,6 +118,7 @@ void ReadCurrentFile(bool keepLastGood) {
   // not held at once.
   if (!keepLastGood) {
     Viewer.CurrentDocument.reset();
+    FileMode.Model.Clear();
     FileMode.Frame = TModelFrame{};
   }
   // The stamp is taken first: a change made while reading shows at the
@@ -132,6 +133,11 @@ void ReadCurrentFile(bool keepLastGood) {
   FileMode.Problem = std::move(read.Problem);
   FileMode.NothingToDraw = read.Document != nullptr && read.Frame.Empty;
   if (drawable) {
+    std::vector<fs::path> roots(FileMode.TextureRoots.begin(), FileMode.TextureRoots.end());
+    for (const std::string& message :
+         FileMode.Model.Build(*read.Document, {fs::path(path).parent_path(), std::move(roots)}))
+      ReportLine(path, 0, message);
+    std::fflush(stderr);
     Viewer.CurrentDocument = std::move(read.Document);
     FileMode.Frame = read.Frame;
   }
@@ -155,8 +161,9 @@ void ResetView() {
 
 }  // namespace
 
-void StartFileMode(std::vector<std::string> ring) {
+void StartFileMode(std::vector<std::string> ring, std::vector<std::string> textureRoots) {
   FileMode.Ring = std::move(ring);
+  FileMode.TextureRoots = std::move(textureRoots);
   FileMode.Current = 0;
 }
 
@@ -178,7 +185,15 @@ LRESULT FileModeWindowProc(uint32_t message, WPARAM wParam, LPARAM lParam) {
       ResetView();
       return 0;
     }
+    if (wParam == kKeyTextures || wParam == kKeySmoothing || wParam == kKeyWireframe) {
+      bool& on = wParam == kKeyTextures    ? FileMode.View.Textures
+                 : wParam == kKeySmoothing ? FileMode.View.Smoothing
+                                           : FileMode.View.Wireframe;
+      on = !on;
+      return 0;
+    }
   }
+  if (message == WM_DESTROY) FileMode.Model.Clear();
   return ViewerWindowProc(message, wParam, lParam);
 }
 
@@ -194,7 +209,8 @@ void FileModeTimerProc() {
   // The spin wraps past the 32-bit range, as the viewer's own does.
   Viewer.SpinAngle = static_cast<int32_t>(static_cast<uint32_t>(Viewer.SpinAngle) + 1u);
   CheckCurrentFile();
-  RenderFileScene(Viewer.CurrentDocument.get(), FileMode.Frame);
+  RenderFileScene(Viewer.CurrentDocument != nullptr ? &FileMode.Model : nullptr, FileMode.Frame,
+                  FileMode.View);
 }
 
 void DropFiles(const std::vector<std::string>& paths) {

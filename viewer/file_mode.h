@@ -18,6 +18,7 @@
 
 #include "ase_model/ase_document.h"
 #include "viewer/model_frame.h"
+#include "viewer/model_renderer.h"
 #include "viewer/shell.h"
 
 namespace tessaly {
@@ -40,9 +41,12 @@ struct TFileProblem {
 inline constexpr uint64_t kFileCheckPeriodMs = 500;
 
 struct TFileModeState {
-  std::vector<std::string> Ring;  // the files, in order
-  size_t Current = 0;             // index into Ring
-  TModelFrame Frame;              // of Viewer.CurrentDocument
+  std::vector<std::string> Ring;          // the files, in order
+  size_t Current = 0;                     // index into Ring
+  TModelFrame Frame;                      // of Viewer.CurrentDocument
+  TFileModel Model;                       // of Viewer.CurrentDocument, built once per load
+  TModelView View;                        // the switches of the keys T, S and W
+  std::vector<std::string> TextureRoots;  // --textures DIR, in order
   // Of the latest read of the current file, which may have failed while the
   // last good model of that file is still drawn.
   std::vector<TASEWarning> Warnings;
@@ -56,22 +60,32 @@ struct TFileModeState {
 
 extern TFileModeState FileMode;
 
-// Sets up the ring; the first file is read by LoadFirstFile.
-void StartFileMode(std::vector<std::string> ring);
+// Sets up the ring and the folders textures are also looked for in; the
+// first file is read by LoadFirstFile.
+void StartFileMode(std::vector<std::string> ring, std::vector<std::string> textureRoots = {});
 
 // Reads the current file, replacing what is drawn (nothing when the file
-// cannot be shown), reports it on stderr and sets the title.
+// cannot be shown), builds its model (textures that cannot be loaded are
+// reported on stderr, one line each), reports it on stderr and sets the
+// title.
 void LoadFirstFile();
 
 // Window procedure: VK_OEM_4 / VK_OEM_6 step to the previous / next file of
 // the ring, wrapping around; VK_HOME puts spin, tilt and distance back to
-// their starting values. Every other message goes to ViewerWindowProc.
+// their starting values; 'T', 'S' and 'W' switch textures, smoothing and
+// the wireframe overlay. WM_DESTROY first frees the model (and its
+// textures, while the context is still current). Every message but the keys
+// goes on to ViewerWindowProc.
 LRESULT FileModeWindowProc(uint32_t message, WPARAM wParam, LPARAM lParam);
 
 // One timer tick: one degree more spin, at most every kFileCheckPeriodMs a
 // look at the current file (read again when its stamp changed), then a
 // frame of the framed model.
 void FileModeTimerProc();
+
+inline constexpr WPARAM kKeyTextures = 'T';
+inline constexpr WPARAM kKeySmoothing = 'S';
+inline constexpr WPARAM kKeyWireframe = 'W';
 
 // Looks at the current file if kFileCheckPeriodMs have passed since the
 // last look; when its modification time or size changed, reads it again.

@@ -6,27 +6,17 @@
 
 namespace tessaly {
 
-void DrawFileModel(const TASEFile& document) {
-  const TASEMaterialList* materials = document.MaterialList.get();
-  ForEachDrawnObject(document, [&](const TASEGeomObject& object) {
-    const TASEMaterial* material =
-        materials != nullptr ? materials->GetMaterial(object.MaterialRef) : nullptr;
-    if (material != nullptr) {
-      RenderMesh(*object.Mesh, material->Ambient, material->Diffuse, material->Specular,
-                 material->Shine);
-    } else {
-      RenderMesh(*object.Mesh, kPlainAmbient, kPlainDiffuse, kPlainSpecular, kPlainShine);
-    }
-  });
+void DrawFileModel(const TFileModel& model, const TModelView& view) {
+  model.Draw(view);
 }
 
-void RenderFileScene(const TASEFile* document, const TModelFrame& frame) {
+void RenderFileScene(const TFileModel* model, const TModelFrame& frame, const TModelView& view) {
   ClearAndPlaceModel();
-  if (document != nullptr && !frame.Empty) {
+  if (model != nullptr && !frame.Empty) {
     GL.glEnable(GL_NORMALIZE);
     GL.glScalef(frame.Scale, frame.Scale, frame.Scale);
     GL.glTranslatef(-frame.Centre.X, -frame.Centre.Y, -frame.Centre.Z);
-    DrawFileModel(*document);
+    DrawFileModel(*model, view);
   }
   PresentFrame();
 }

@@ -71,6 +71,6 @@ int main(int argc, char** argv) {
       break;
   }
   if (commandLine.Files.empty()) return Run(kViewerProcedures, false);
-  StartFileMode(commandLine.Files);
+  StartFileMode(commandLine.Files, commandLine.TextureRoots);
   return Run(kFileModeProcedures, true);
 }

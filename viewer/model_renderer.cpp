@@ -356,8 +356,6 @@ void TFileModel::AddObject(const TASEGeomObject& object, const TASEMaterialList*
 void TFileModel::Draw(const TModelView& view) const {
   GL.glDisable(GL_COLOR_MATERIAL);
   GL.glEnable(GL_LIGHTING);
-  // The model may be scaled to fit the window; normals are made unit again.
-  GL.glEnable(GL_NORMALIZE);
   GL.glLightfv(GL_LIGHT0, GL_AMBIENT, kModelLightAmbient);
   GL.glLightfv(GL_LIGHT0, GL_DIFFUSE, kModelLightDiffuse);
   GL.glLightfv(GL_LIGHT0, GL_SPECULAR, kModelLightSpecular);

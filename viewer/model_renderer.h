@@ -100,7 +100,8 @@ class TFileModel {
   // context current (textures are uploaded).
   std::vector<std::string> Build(const TASEFile& document, const TTextureSources& sources);
 
-  // Sets the light and draws every batch; the caller has placed the model.
+  // Sets the light and draws every batch; the caller has placed the model
+  // (and asks for GL_NORMALIZE when it scales it).
   void Draw(const TModelView& view) const;
 
   // Drops the batches and deletes the textures.

@@ -143,6 +143,21 @@ bool ReadFileBytes(const fs::path& path, uint64_t limit, std::string& bytes, std
   return true;
 }
 
+TTextureSet& TTextureSet::operator=(TTextureSet&& other) noexcept {
+  if (this == &other) return *this;
+  Release();
+  byWritten_ = std::move(other.byWritten_);
+  byFile_ = std::move(other.byFile_);
+  names_ = std::move(other.names_);
+  bytesUsed_ = other.bytesUsed_;
+  maxSize_ = other.maxSize_;
+  other.byWritten_.clear();
+  other.byFile_.clear();
+  other.names_.clear();
+  other.bytesUsed_ = 0;
+  return *this;
+}
+
 TTextureSet::~TTextureSet() {
   Release();
 }

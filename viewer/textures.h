@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "viewer/texture_search.h"
@@ -51,6 +52,9 @@ class TTextureSet {
   TTextureSet() = default;
   TTextureSet(const TTextureSet&) = delete;
   TTextureSet& operator=(const TTextureSet&) = delete;
+  // The textures go along; the set moved from is left empty.
+  TTextureSet(TTextureSet&& other) noexcept { *this = std::move(other); }
+  TTextureSet& operator=(TTextureSet&& other) noexcept;
   ~TTextureSet();
 
   // The texture for a written bitmap path, 0 when there is none. The first

@@ -108,6 +108,48 @@ TEST_F(CommandLineTest, ArgumentsGiveTheActionAndTheRing) {
   }
 }
 
+TEST_F(CommandLineTest, TextureFoldersGoWithPaths) {
+  struct Case {
+    std::vector<std::string> arguments;
+    Action action;
+    std::vector<std::string> roots;
+    std::string error;  // a part of the message; empty when none
+  };
+  const Case cases[] = {
+      {{"--textures", "empty", "single.txt"}, Action::Run, {"empty"}, ""},
+      {{"single.txt", "--textures=models", "--textures", "empty"},
+       Action::Run,
+       {"models", "empty"},
+       ""},
+      {{"--", "single.txt", "--textures"}, Action::Fail, {}, "cannot open '--textures'"},
+      {{"single.txt", "--textures"}, Action::Fail, {}, "option '--textures' needs a folder"},
+      {{"--textures", "missing", "single.txt"}, Action::Fail, {}, "'missing': no such folder"},
+      {{"--textures", "single.txt", "single.txt"},
+       Action::Fail,
+       {},
+       "'single.txt': no such folder"},
+      {{"--textures="}, Action::Fail, {}, "'': no such folder"},
+      {{"--textures", "empty"}, Action::Fail, {}, "--textures needs a PATH"},
+      {{"--textures", "empty", "--help"}, Action::Help, {}, ""},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.arguments)
+      shown += " [" + a + "]";
+    SCOPED_TRACE("tessaly" + shown);
+    const TCommandLine result = ParseCommandLine(c.arguments);
+    EXPECT_EQ(result.Action, c.action);
+    if (c.action == Action::Run) {
+      EXPECT_EQ(result.TextureRoots, c.roots);
+    }
+    if (c.error.empty()) {
+      EXPECT_EQ(result.Error, "");
+    } else {
+      EXPECT_NE(result.Error.find(c.error), std::string::npos) << result.Error;
+    }
+  }
+}
+
 TEST_F(CommandLineTest, UnreadableFolderIsAnError) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
   fs::create_directories("locked");
@@ -121,8 +163,10 @@ TEST_F(CommandLineTest, UnreadableFolderIsAnError) {
 TEST(CommandLineTexts, VersionAndHelp) {
   EXPECT_EQ(VersionText(), "tessaly " TESSALY_PROJECT_VERSION);
   const std::string help = HelpText();
-  EXPECT_EQ(help.rfind("Usage: tessaly [--help] [--version] [PATH...]\n", 0), 0u);
-  for (const char* key : {"left drag", "right drag", "] and [", "Home"})
+  EXPECT_EQ(help.rfind("Usage: tessaly [--help] [--version] [--textures DIR]... [PATH...]\n", 0),
+            0u);
+  for (const char* key :
+       {"left drag", "right drag", "] and [", "Home", "  T  ", "  S  ", "  W  ", "--textures DIR"})
     EXPECT_NE(help.find(key), std::string::npos) << key;
 }
 

@@ -154,7 +154,9 @@ TRecordedFrame RecordFrame(const std::string& text) {
   TASEFile document;
   document.LoadFromText(text);
   const TModelFrame frame = FrameModel(document);
-  RenderFileScene(&document, frame);
+  TFileModel model;
+  model.Build(document, {});
+  RenderFileScene(&model, frame, {});
   TRecordedFrame result;
   const auto& calls = recorder.Calls;
   auto scale =
@@ -169,7 +171,7 @@ TRecordedFrame RecordFrame(const std::string& text) {
   result.Translate = {float(translate.Args[0]), float(translate.Args[1]), float(translate.Args[2])};
   for (const auto& c : calls) {
     if (c.Name == "glEnable" && c.Args[0] == GL_NORMALIZE) result.Normalize = true;
-    if (c.Name == "glVertex3f") ++result.Vertices;
+    if (c.Name == "glDrawElements") result.Vertices += size_t(c.Args[1]);
   }
   // The placement is the viewer's, and the frame is presented.
   EXPECT_EQ(recorder.Lines()[6], FormatGLCall("glRotatef", {-90, 1, 0, 0}));
@@ -202,9 +204,12 @@ TEST(FramingTest, ObjectsWithoutMaterialAreGrey) {
   TGLRecorder recorder;
   TASEFile document;
   document.LoadFromText(FanModel(Box({0, 0, 0}, {1, 1, 1}), nullptr));
-  DrawFileModel(document);
+  TFileModel model;
+  model.Build(document, {});
+  DrawFileModel(model, {});
   const std::vector<std::string> lines = recorder.Lines();
-  EXPECT_NE(std::find(lines.begin(), lines.end(), FormatGLCall("glColor4f", {0.8f, 0.8f, 0.8f, 1})),
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      FormatGLCall("glMaterialfv", {GL_FRONT, GL_DIFFUSE, 0.75f, 0.75f, 0.75f, 1})),
             lines.end());
 }
 
@@ -243,12 +248,14 @@ class FileModeTest : public ::testing::Test {
 
   static void Key(WPARAM key) { FileModeWindowProc(WM_KEYDOWN, key, 0); }
 
-  // Draws one frame; the number of vertices sent.
+  // Draws one frame; the number of corners sent (three per face).
   size_t Tick() {
     recorder.Clear();
     FileModeTimerProc();
-    return std::count_if(recorder.Calls.begin(), recorder.Calls.end(),
-                         [](const TGLCall& c) { return c.Name == "glVertex3f"; });
+    size_t corners = 0;
+    for (const TGLCall& c : recorder.Calls)
+      if (c.Name == "glDrawElements") corners += size_t(c.Args[1]);
+    return corners;
   }
 
   fs::path folder_;
