@@ -126,6 +126,13 @@ TTextureLookup TTextureFinder::Find(const std::string& written, const fs::path& 
     places.push_back({folder, parts});
     places.push_back({folder, {parts.back()}});
   }
+  // Then the trailing parts below the model's folder itself (a "maps"
+  // folder beside the model, say), the longest and the shortest of them
+  // having been tried above.
+  for (size_t count = parts.size(); count-- > 2;) {
+    std::vector<std::string> tail = Trailing(parts, count);
+    if (!HasParentStep(tail)) places.push_back({folder, std::move(tail)});
+  }
   for (fs::path above = folder.parent_path(); !above.empty(); above = above.parent_path()) {
     ++lookup.FoldersAbove;
     if (!parts.empty()) AddTrailing(places, above, parts);

@@ -35,9 +35,11 @@ class TTextureFinder {
   // each of the other image extensions (.tga, .png, .jpg, .jpeg, .bmp):
   //   1. the written path below the model's folder;
   //   2. the file name alone in the model's folder;
-  //   3. for each folder above the model's, nearest first, the path's
+  //   3. the path's other trailing parts below the model's folder ("maps"
+  //      beside the model for "C:\3dsmax\maps\wood.tga"), longest first;
+  //   4. for each folder above the model's, nearest first, the path's
   //      trailing parts below it, longest first;
-  //   4. for each root, its trailing parts below it, longest first.
+  //   5. for each root, the path's trailing parts below it, longest first.
   // Every name matches in any letter case.
   TTextureLookup Find(const std::string& written, const std::filesystem::path& modelFolder);
 

@@ -77,9 +77,24 @@ def pyramid(number):
     return models.pyramid_ase(sides, shape, diffuse, ambient, "pyramid%d" % number)
 
 
+# The file mode's light: a global ambient of 0.2 and a white light of 0.8
+# from the viewer; the test models have no specular colour.
+FILE_MODE_AMBIENT_GAIN = 0.2
+FILE_MODE_DIFFUSE_GAIN = 0.8
+
+
+def shade_range(number):
+    """The colours, in bytes, of a face of test model `number` seen edge-on
+    and face-on in the file mode."""
+    _, _, diffuse, ambient = models.TEST_MODELS[number - 1]
+    dark = tuple(FILE_MODE_AMBIENT_GAIN * a * 255 for a in ambient)
+    bright = tuple(min(255.0, d + FILE_MODE_DIFFUSE_GAIN * c * 255) for d, c in zip(dark, diffuse))
+    return dark, bright
+
+
 def shows_model(shot, number):
     """Whether nearly all foreground pixels are shades of test model `number`."""
-    dark, bright = models.shade_range(number)
+    dark, bright = shade_range(number)
     fg = shot.foreground(BG, BG_TOLERANCE)
     total = sum(fg.values())
     if total < 200:
