@@ -168,7 +168,9 @@ def sphere(smoothing):
 def red_cube_in_group():
     verts, faces = cube()
     group = ['*GROUP "outer" {', '\t*GROUP "inner" {']
-    group += ["\t\t" + line for line in mesh_object("grouped", verts, faces, "1")]
+    tverts = [(0, 0), (1, 0), (1, 1), (0, 1)]
+    tfaces = [(0, 1, 2), (0, 2, 3)] * 6
+    group += ["\t\t" + line for line in mesh_object("grouped", verts, faces, "1", tverts=tverts, tfaces=tfaces)]
     group += ["\t}", "}"]
     return document([material(0, (1, 0, 0), ambient=(1, 0, 0), bitmap="maps\\nothere.tga")], [group])
 
