@@ -358,6 +358,43 @@ TEST_F(FileModeTest, HomeResetsTheViewAndOtherMessagesReachTheViewer) {
   EXPECT_EQ(recorder.Calls.back().Name, "Sleep");
 }
 
+TEST_F(FileModeTest, KeysSwitchTexturesSmoothingAndWireframe) {
+  // A textured triangle whose texture is not there: one line on stderr.
+  std::string text = kGood;
+  text.insert(text.find(" }\n}\n"), "  *MAP_DIFFUSE { *BITMAP \"C:\\maps\\gone.tga\" }\n");
+  text.insert(text.find("  }\n }\n *MATERIAL_REF"),
+              "  }\n  *MESH_TVERTLIST { *MESH_TVERT 0 0 0 0 }\n"
+              "  *MESH_TFACELIST { *MESH_TFACE 0 0 0 0\n");
+  ::testing::internal::CaptureStderr();
+  const std::string path = Write("t.ase", text);
+  Start({path});
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(errors.find(path + ": texture \"C:\\maps\\gone.tga\" not found; looked in "),
+            std::string::npos)
+      << errors;
+
+  auto drawn = [&](const char* name) {
+    Tick();
+    return std::any_of(recorder.Calls.begin(), recorder.Calls.end(),
+                       [&](const TGLCall& c) { return c.Name == name; });
+  };
+  EXPECT_FALSE(drawn("glPolygonMode"));
+  Key(kKeyWireframe);
+  EXPECT_TRUE(FileMode.View.Wireframe);
+  EXPECT_TRUE(drawn("glPolygonMode"));
+  Key(kKeyWireframe);
+  EXPECT_FALSE(drawn("glPolygonMode"));
+  for (WPARAM key : {kKeyTextures, kKeySmoothing}) {
+    Key(key);
+    Key(key);
+  }
+  EXPECT_TRUE(FileMode.View.Textures && FileMode.View.Smoothing);
+  Key(kKeyTextures);
+  Key(kKeySmoothing);
+  EXPECT_FALSE(FileMode.View.Textures || FileMode.View.Smoothing);
+  EXPECT_EQ(Tick(), 3u);
+}
+
 TEST_F(FileModeTest, ReloadsOnSaveKeepingTheViewAndTheLastGoodModel) {
   const std::string path = Write("a.ase", kGood);
   ::testing::internal::CaptureStderr();
