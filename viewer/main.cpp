@@ -25,6 +25,7 @@ void RequireEntryPoints() {
 
 int main() {
   using namespace tessaly;
+  if (!RequireWindowSystem()) return 1;
   int exitCode = 0;
   try {
     MaskFloatingPointExceptions();

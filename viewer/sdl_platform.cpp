@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "viewer/render_context.h"
@@ -56,6 +57,12 @@ WPARAM MouseKeys(uint32_t buttons, SDL_Keymod modifiers) {
   if (buttons & SDL_BUTTON_X1MASK) keys |= MK_XBUTTON1;
   if (buttons & SDL_BUTTON_X2MASK) keys |= MK_XBUTTON2;
   return keys;
+}
+
+// Whether the environment variable is set to something.
+bool IsSet(const char* name) {
+  const char* value = SDL_getenv(name);
+  return value != nullptr && *value != '\0';
 }
 
 class TSDLWindowSystem final : public TWindowSystem {
@@ -317,7 +324,32 @@ class TSDLWindowSystem final : public TWindowSystem {
 void ShowErrorBox(const char* title, const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text.c_str(), nullptr);
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text.c_str(), nullptr) != 0) {
+    std::string reason = SDL_GetError();
+    std::replace(reason.begin(), reason.end(), '\n', ' ');
+    std::fprintf(stderr, "(the error box could not be shown: %s)\n", reason.c_str());
+    std::fflush(stderr);
+  }
+}
+
+bool RequireWindowSystem() {
+  if (IsSet("SDL_VIDEODRIVER")) return true;
+  // Wayland's client library complains on stderr when it has neither a
+  // socket name nor the folder where sockets live; with neither there is no
+  // compositor to reach.
+  const bool waylandNamed = IsSet("WAYLAND_DISPLAY") || IsSet("XDG_RUNTIME_DIR");
+  for (const char* driver : {"x11", "wayland", "kmsdrm"}) {
+    if (!waylandNamed && std::strcmp(driver, "wayland") == 0) continue;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      return true;
+    }
+  }
+  SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  SDL_Quit();
+  std::fprintf(stderr, "%s\n", kNoDisplayMessage);
+  return false;
 }
 
 int RunViewer() {
