@@ -59,6 +59,13 @@ WPARAM MouseKeys(uint32_t buttons, SDL_Keymod modifiers) {
   return keys;
 }
 
+// The X11 class name is read when the video subsystem starts, so it is set
+// before.
+void SetViewerClass() {
+  setenv("SDL_VIDEO_X11_WMCLASS", kWindowClass, 1);
+  SDL_SetHint(SDL_HINT_APP_NAME, kWindowClass);
+}
+
 // Whether the environment variable is set to something.
 bool IsSet(const char* name) {
   const char* value = SDL_getenv(name);
@@ -77,11 +84,10 @@ class TSDLWindowSystem final : public TWindowSystem {
     if (videoStarted_) SDL_Quit();
   }
 
-  // The window class: the X11 class name is read when the video subsystem
-  // starts, so it is set first.
+  // The window class, then the video subsystem (already running when the
+  // display check started it).
   bool RegisterViewerClass() {
-    setenv("SDL_VIDEO_X11_WMCLASS", kWindowClass, 1);
-    SDL_SetHint(SDL_HINT_APP_NAME, kWindowClass);
+    SetViewerClass();
     videoStarted_ = SDL_Init(SDL_INIT_VIDEO) == 0;
     return videoStarted_;
   }
@@ -338,13 +344,15 @@ bool RequireWindowSystem() {
   // socket name nor the folder where sockets live; with neither there is no
   // compositor to reach.
   const bool waylandNamed = IsSet("WAYLAND_DISPLAY") || IsSet("XDG_RUNTIME_DIR");
+  // The subsystem that starts stays running for the viewer: were its
+  // connection closed now as the server's last client, an X server that
+  // resets then (Xvfb and Xorg do by default) would refuse the viewer's next
+  // one for a moment.
+  SetViewerClass();
   for (const char* driver : {"x11", "wayland", "kmsdrm"}) {
     if (!waylandNamed && std::strcmp(driver, "wayland") == 0) continue;
     SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
-      return true;
-    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
   }
   SDL_ResetHint(SDL_HINT_VIDEODRIVER);
   SDL_Quit();

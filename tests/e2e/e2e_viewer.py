@@ -6,6 +6,7 @@ screenshots.
     e2e_viewer.py errors   VIEWER            missing and malformed models, a box that
                                              cannot be shown
     e2e_viewer.py nodisplay VIEWER           no window system to reach
+    e2e_viewer.py startup  VIEWER            on a server where it is the only client
     e2e_viewer.py bundled  VIEWER MODELS     the six shipped models on screen
     e2e_viewer.py valgrind VIEWER SUPP SRC   one short run under memcheck
 
@@ -399,7 +400,7 @@ def test_box_without_fonts(viewer_path):
     box can draw with: the viewer still reports the error on stderr, adds
     why the box is missing, and ends with 1."""
     log("case: missing first model, no fonts for the box")
-    display = xh.open_display(["-fp", "built-ins"])
+    display = xh.open_display(["-noreset", "-fp", "built-ins"])
     folder = xh.temp_folder("tessaly-e2e-errors-")
     try:
         models.write_test_models(folder, skip=["AH64.ASE"])
@@ -452,6 +453,36 @@ def test_nodisplay(viewer_path):
         check(err == NO_DISPLAY + "\n", "stderr is not the one line %r" % NO_DISPLAY)
         # Well within a second on an idle machine; generous for a loaded one.
         check(elapsed < 5, "took %.1f s" % elapsed)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+# --- startup: the only client of a server that resets ---------------------------
+
+def test_startup(viewer_path):
+    """An X server resets when its last client leaves (Xvfb and Xorg do by
+    default) and refuses connections for a moment meanwhile. The viewer,
+    alone on such a server, must not close a connection of its own before
+    opening the one it keeps: it starts every time, with nothing on stderr."""
+    if not shutil.which("Xvfb"):
+        raise Skip("Xvfb is not installed")
+    folder = xh.temp_folder("tessaly-e2e-startup-")
+    try:
+        models.write_test_models(folder)
+        for attempt in range(1, 6):
+            server = xh.Display(private=True, connect=False)
+            try:
+                viewer = xh.Viewer(server, [viewer_path], folder)
+                try:
+                    time.sleep(3)
+                    err = viewer.stderr()
+                    check(viewer.alive() and not err,
+                          "start %d: exit code %s, stderr:\n%s" % (attempt, viewer.proc.poll(), err))
+                finally:
+                    viewer.kill()
+            finally:
+                server.close()
+        log("started 5 times of 5 as the only client")
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
@@ -631,7 +662,7 @@ def test_valgrind(viewer_path, suppressions, source_dir):
 # -----------------------------------------------------------------------------
 
 def main(argv):
-    tests = {"input": test_input, "errors": test_errors, "nodisplay": test_nodisplay,
+    tests = {"input": test_input, "errors": test_errors, "nodisplay": test_nodisplay, "startup": test_startup,
              "bundled": test_bundled, "valgrind": test_valgrind}
     if len(argv) < 3 or argv[1] not in tests:
         print(__doc__, file=sys.stderr)

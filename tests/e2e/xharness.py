@@ -245,14 +245,17 @@ def near(colour, expected, tolerance):
 
 class Display:
     """A connection to an X server: a private Xvfb on a free display number
-    when asked (`xvfb_args` are added to its command line), else $DISPLAY."""
+    when asked (`xvfb_args` are added to its command line), else $DISPLAY.
+    With connect=False the server is only started, not connected to."""
 
-    def __init__(self, private, xvfb_args=()):
+    def __init__(self, private, xvfb_args=(), connect=True):
         self.xvfb = None
         self.dpy = None
         _running.append(self)
         try:
             self.name = self._start_xvfb(xvfb_args) if private else os.environ.get("DISPLAY", "")
+            if not connect:
+                return
             self.dpy = xlib.XOpenDisplay(self.name.encode())
             check(self.dpy, "cannot open X display %r" % self.name)
             self.root = xlib.XDefaultRootWindow(self.dpy)
@@ -265,7 +268,7 @@ class Display:
         try:
             self.xvfb = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten",
-                 "tcp", "-noreset"] + list(extra), pass_fds=(write_fd,), preexec_fn=_die_with_parent,
+                 "tcp"] + list(extra), pass_fds=(write_fd,), preexec_fn=_die_with_parent,
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         finally:
             os.close(write_fd)
@@ -467,7 +470,7 @@ class Display:
         self.client_message(window, "WM_PROTOCOLS", (delete, 0))
 
 
-def open_display(xvfb_args=()):
+def open_display(xvfb_args=("-noreset",)):
     """A private Xvfb unless TESSALY_E2E_DISPLAY=existing asks for $DISPLAY:
     tests running side by side on one screen without a window manager would
     find each other's windows (the titles are the same), stack them on each
