@@ -33,7 +33,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 cd "$(dirname "$0")/.."
-repo=$(pwd)
+repo=$(pwd -P)
 fresh=$repo/out/fresh
 cache=$repo/out/fresh-cache
 root=$fresh/root
