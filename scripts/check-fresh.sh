@@ -186,7 +186,10 @@ clone() {
 run_tests() {
   step test
   local rc=0
-  inside /bin/bash -c 'cd /src/tessaly && ./scripts/test.sh' 2>&1 | tee "$fresh/test.log" || rc=$?
+  # In the background, so that a signal is handled at once, not only once
+  # the command ends.
+  inside /bin/bash -c 'cd /src/tessaly && ./scripts/test.sh' 2>&1 | tee "$fresh/test.log" &
+  wait $! || rc=$?
   kill_inside
   step_done "$([ $rc -eq 0 ] && echo passed || echo "FAILED, exit $rc, log out/fresh/test.log")"
   return $rc
@@ -197,7 +200,7 @@ run_tests() {
 run_viewer() {
   step run
   local rc=0
-  inside /bin/bash -s >"$fresh/run.log" 2>&1 <<'EOF' || rc=$?
+  inside /bin/bash -s >"$fresh/run.log" 2>&1 <<'EOF' &
 set -euo pipefail
 cd /src/tessaly
 title="Tessaly OpenGL Application Frame"
@@ -235,6 +238,7 @@ wait "$viewer" || { echo "the viewer did not end with 0 on SIGTERM"; exit 1; }
 [ "$differ" -ge $((total / 300)) ] && [ "$differ" -le $((total * 7 / 10)) ] ||
   { echo "no model in the window"; exit 1; }
 EOF
+  wait $! || rc=$?
   kill_inside
   [ -f "$root/tmp/run.png" ] && cp "$root/tmp/run.png" "$fresh/run.png"
   tail -n 3 "$fresh/run.log"
