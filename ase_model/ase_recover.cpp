@@ -265,6 +265,7 @@ class Mender {
   }
 
   // Closes the blocks that cannot hold the top-level keyword at `start`.
+  // The blocks of one entry share their reader, so whole entries close.
   void CloseBefore(size_t start, std::string_view keyword, Kw kw, long line) {
     std::string closers;
     std::optional<Block> outermost;
@@ -272,7 +273,7 @@ class Mender {
       if (const auto closed = Close()) outermost = closed;
       closers += "} ";
     }
-    if (!outermost) return;
+    if (closers.empty()) return;
     Warn(line, Quoted(TokenAt(outermost->opener)) + " opened at line " +
                    std::to_string(outermost->line) + " was not closed before " + Quoted(keyword) +
                    " at line " + std::to_string(line));
