@@ -69,6 +69,23 @@ class TTokenStream {
   // Current brace depth: +1 for every "{" token, -1 for every "}" token.
   int Depth = 0;
 
+  // A place in the stream: where the next token is looked for, the depth
+  // there and the token cut last. Going back to a mark reads the same tokens
+  // again, for a reader that reads a stretch of text twice.
+  struct Mark {
+    size_t position;
+    size_t tokenStart;
+    int depth;
+  };
+  Mark Here() const { return {position_, tokenStart_, Depth}; }
+  void GoBackTo(const Mark& mark) {
+    position_ = mark.position;
+    tokenStart_ = mark.tokenStart;
+    Depth = mark.depth;
+  }
+  // Offset in Text() just after the token cut last.
+  size_t Offset() const { return position_; }
+
   std::string_view Text() const { return std::string_view(text_, size_); }
   // 1-based line of the token most recently cut (of the last line of the text
   // once the text has ended).

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "ase_model/ase_document.h"
 #include "token_stream/token_stream.h"
@@ -61,6 +62,39 @@ inline std::string DumpJson(const TASEFile& doc) {
   std::string text(buffer, size);
   std::free(buffer);
   return text;
+}
+
+// The JSON of a document without the keys that sub-materials and smoothing
+// groups brought: what the dump wrote before them.
+inline std::string WithoutNewKeys(std::string json) {
+  // Quotes inside JSON strings are escaped, so these keys only match as keys.
+  for (size_t at; (at = json.find(",\"SmoothingGroups\":")) != std::string::npos;) {
+    size_t end = at + std::string_view(",\"SmoothingGroups\":").size();
+    while (end < json.size() && json[end] >= '0' && json[end] <= '9')
+      ++end;
+    json.erase(at, end - at);
+  }
+  for (size_t at; (at = json.find(", \"SubMaterials\": ")) != std::string::npos;) {
+    // The value is an array: skip to its matching bracket, strings aside.
+    size_t end = at + std::string_view(", \"SubMaterials\": ").size();
+    int depth = 0;
+    bool inString = false;
+    do {
+      const char c = json[end++];
+      if (inString) {
+        if (c == '\\') ++end;
+        inString = c != '"';
+      } else if (c == '"') {
+        inString = true;
+      } else if (c == '[' || c == '{') {
+        ++depth;
+      } else if (c == ']' || c == '}') {
+        --depth;
+      }
+    } while (depth > 0 && end < json.size());
+    json.erase(at, end - at);
+  }
+  return json;
 }
 
 // A file in the system's temporary folder, unique to this process and name,
