@@ -32,16 +32,6 @@ enum class Reader : uint8_t {
   Group
 };
 
-bool IsSubMaterial(std::string_view token) {
-  constexpr std::string_view kSpelling = "*SUBMATERIAL";
-  if (token.size() != kSpelling.size()) return false;
-  for (size_t i = 0; i < token.size(); ++i) {
-    const char c = token[i] >= 'a' && token[i] <= 'z' ? static_cast<char>(token[i] - 32) : token[i];
-    if (c != kSpelling[i]) return false;
-  }
-  return true;
-}
-
 // The reader of the block that `keyword` opens where `outer` reads, when
 // `outer` reads that keyword's block with a reader of its own. Any other
 // block is read by `outer` token by token, as the block readers do with
@@ -60,7 +50,7 @@ std::optional<Reader> Opened(Reader outer, std::string_view keyword) {
       break;
     case Reader::Material:
       if (kw >= Kw::MapAmbient && kw <= Kw::MapRefract) return Reader::Map;
-      if (IsSubMaterial(keyword)) return Reader::Material;
+      if (kw == Kw::SubMaterial) return Reader::Material;
       break;
     case Reader::GeomObject:
       if (kw == Kw::NodeTM) return Reader::NodeTM;
@@ -335,7 +325,7 @@ class Mender {
         keywordLine = line;
         const Reader reader = Current();
         if ((kw == Kw::Material && reader == Reader::MaterialList) ||
-            (reader == Reader::Material && IsSubMaterial(token))) {
+            (kw == Kw::SubMaterial && reader == Reader::Material)) {
           numberNext = true;
           numberLine = line;
         }
