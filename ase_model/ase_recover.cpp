@@ -49,8 +49,24 @@ std::optional<Reader> Opened(Reader outer, std::string_view keyword) {
       if (kw == Kw::Material) return Reader::Material;
       break;
     case Reader::Material:
-      if (kw >= Kw::MapAmbient && kw <= Kw::MapRefract) return Reader::Map;
-      if (kw == Kw::SubMaterial) return Reader::Material;
+      switch (kw) {
+        case Kw::MapAmbient:
+        case Kw::MapDiffuse:
+        case Kw::MapSpecular:
+        case Kw::MapShine:
+        case Kw::MapShineStrength:
+        case Kw::MapSelfIllum:
+        case Kw::MapOpacity:
+        case Kw::MapFilterColor:
+        case Kw::MapBump:
+        case Kw::MapReflect:
+        case Kw::MapRefract:
+          return Reader::Map;
+        case Kw::SubMaterial:
+          return Reader::Material;
+        default:
+          break;
+      }
       break;
     case Reader::GeomObject:
       if (kw == Kw::NodeTM) return Reader::NodeTM;
