@@ -77,6 +77,12 @@ const MendCase kMendCases[] = {
      "}\n",
      {{2, "'1.#QNAN0' read as 0"}},
      "objects; group g: a b"},
+    {"UnknownTopLevelBlocksHoldEverything",
+     "*LIGHTOBJECT {\n"
+     "*GEOMOBJECT { *NODE_NAME \"a\" *NODE_TM { *TM_POS 1.#INF 0 0 } }\n"
+     "}\n",
+     {{2, "'1.#INF' read as 0"}},
+     "objects a"},
     {"TextEndsInsideBlocks",
      "*SCENE { *SCENE_FIRSTFRAME 1 }\n"
      "*GEOMOBJECT { *NODE_NAME \"a\"\n"
