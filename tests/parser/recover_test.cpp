@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,13 @@ const MendCase kMendCases[] = {
      "materials 0 1; objects a b"},
 };
 
+const MendCase& CaseNamed(std::string_view name) {
+  for (const MendCase& c : kMendCases) {
+    if (c.name == name) return c;
+  }
+  throw std::logic_error("no mend case " + std::string(name));
+}
+
 void PrintTo(const MendCase& c, std::ostream* os) {
   *os << c.name;
 }
@@ -215,7 +223,7 @@ TEST(Recover, LoadingIntoADocumentAppendsOnlyTheMendedReading) {
   // none of that may stay beside what the second reading makes of it.
   TASEFile doc;
   doc.LoadFromText("*COMMENT \"first\" *GEOMOBJECT { *NODE_NAME \"pre\" }");
-  doc.LoadFromText(kMendCases[6].text, kRecover);
+  doc.LoadFromText(CaseNamed("AnyOtherErrorEndsTheReadingAtItsLine").text, kRecover);
   EXPECT_EQ(Outline(doc), "objects pre a b");
   ASSERT_EQ(doc.Comments.size(), 2u);
   EXPECT_EQ(doc.Comments[1]->Text, "kept");
@@ -223,7 +231,9 @@ TEST(Recover, LoadingIntoADocumentAppendsOnlyTheMendedReading) {
 
 TEST(Recover, OffByDefault) {
   TASEFile doc;
-  EXPECT_THROW(doc.LoadFromText(kMendCases[0].text, TASELoadOptions{}), EParseError);
+  EXPECT_THROW(
+      doc.LoadFromText(CaseNamed("MaterialListLeftOpenBeforeAnObject").text, TASELoadOptions{}),
+      EParseError);
   EXPECT_THROW(doc.LoadFromFile("/nonexistent-tessaly/none.ase", kRecover), EParseError);
 }
 
