@@ -34,6 +34,9 @@ class TTokenStream {
   static TTokenStream LoadFromFile(const std::string& fileName);
   // A stream over text held in memory, prepared exactly as a file's bytes.
   static TTokenStream FromText(std::string text);
+  // A stream over text already prepared as PrepareText does (no NUL byte,
+  // no byte-order mark to decode), taken as it is.
+  static TTokenStream FromPrepared(std::string_view text);
 
   TTokenStream(TTokenStream&&) = default;
   TTokenStream& operator=(TTokenStream&&) = default;
@@ -129,8 +132,6 @@ class TTokenStream {
   // Takes a buffer of at least size + kPadding bytes whose first size bytes
   // (the text) hold no NUL byte, and fills the padding.
   TTokenStream(Buffer buffer, size_t size);
-  // A stream over text already prepared by PrepareText.
-  static TTokenStream FromPrepared(std::string_view text);
   int LineAt(size_t offset) const;
 
   // The end of the token that starts at `pos`: the first delimiter from there

@@ -235,5 +235,35 @@ TEST(DumpTool, NonFiniteAndExtremeFloats) {
   EXPECT_NE(run.out.find("[16777216,0.3,-0,1]"), std::string::npos) << run.out;
 }
 
+TEST(DumpTool, Recover) {
+  // A file left with a block open: mended, exit 0, the warning in the JSON
+  // and on stderr.
+  const std::string path =
+      std::string(TESSALY_CORPUS_DIR) + "/35_trenchbroom_player_missing_brace.ase";
+  const std::string message =
+      "'*MATERIAL_LIST' opened at line 12 was not closed before '*GEOMOBJECT' at line 31";
+  DumpRun run = RunDump({"--recover", path});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, path + ":31: " + message + "\n");
+  const json j = json::parse(run.out);
+  EXPECT_TRUE(j["error"].is_null());
+  EXPECT_EQ(j["warnings"], json::parse(R"([{"line": 31, "message": ")" + message + "\"}]"));
+  EXPECT_EQ(j["document"]["GeomObjects"].size(), 1u);
+
+  run = RunDump({"--summary", "--recover", path});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.out.find("faces:     726\nwarnings:  1\n"), std::string::npos) << run.out;
+
+  // A file that loads: no warning. One that cannot be opened: exit 1.
+  run = RunDump({"--recover", Fixture("complete.ase")});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(json::parse(run.out)["warnings"], json::array());
+  run = RunDump({"--recover", "/nonexistent-tessaly/none.ase"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_FALSE(json::parse(run.out)["error"].is_null());
+  EXPECT_EQ(RunDump({"--recover", "--recover", path}).exitCode, 2);
+}
+
 }  // namespace
 }  // namespace tessaly
