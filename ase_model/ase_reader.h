@@ -175,6 +175,7 @@ class TASEReader {
     held_ = held;
     return done;
   }
+
   int32_t ToIntInFull(std::string_view token);
   float ToRealInFull(std::string_view token);
 };
