@@ -1,21 +1,32 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing Tessaly
-# need, when any of them is missing. Usage: scripts/install-deps.sh [viewer|test]
+# need, when any of them is missing.
+#
+#   scripts/install-deps.sh [viewer|test|bench|fresh|all]   (default: test)
+#
+# viewer: building and running the viewer; test: that and what only the tests
+# need; bench: building the benchmarks; fresh: the host's tools of
+# scripts/check-fresh.sh.
 set -euo pipefail
 
-common=(cmake ninja-build g++ pkg-config python3 libsdl2-dev libgl1-mesa-dri libgl-dev
-        libglu1-mesa-dev libx11-dev libstb-dev)
-viewer=()
-test=(libgtest-dev libgmock-dev nlohmann-json3-dev xvfb xdotool imagemagick libxtst-dev x11-utils
+# Building.
+common=(cmake ninja-build g++ pkg-config python3 libsdl2-dev libgl-dev libglu1-mesa-dev
+        libx11-dev libstb-dev)
+# Running the viewer: the OpenGL drivers, and the X core fonts that SDL's X11
+# message box draws its text with (without them the error box cannot be shown).
+viewer=(libgl1-mesa-dri xfonts-base)
+test=(libgtest-dev libgmock-dev nlohmann-json3-dev xvfb xdotool imagemagick libxtst-dev
       clang libclang-rt-14-dev valgrind)
 bench=(libbenchmark-dev libassimp-dev)
+fresh=(debootstrap git)
 
 case "${1:-test}" in
   viewer) wanted=("${common[@]}" "${viewer[@]}") ;;
-  test) wanted=("${common[@]}" "${test[@]}") ;;
+  test) wanted=("${common[@]}" "${viewer[@]}" "${test[@]}") ;;
   bench) wanted=("${common[@]}" "${bench[@]}") ;;
-  all) wanted=("${common[@]}" "${test[@]}" "${bench[@]}") ;;
-  *) echo "usage: $0 [viewer|test|bench|all]" >&2; exit 2 ;;
+  fresh) wanted=("${fresh[@]}") ;;
+  all) wanted=("${common[@]}" "${viewer[@]}" "${test[@]}" "${bench[@]}" "${fresh[@]}") ;;
+  *) echo "usage: $0 [viewer|test|bench|fresh|all]" >&2; exit 2 ;;
 esac
 
 missing=()
