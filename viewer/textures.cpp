@@ -18,8 +18,14 @@ bool JpegHuffmanTablesFit(std::string_view bytes) {
   auto at = [&](size_t i) -> unsigned {
     return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u;
   };
-  if (at(0) != 0xFF || at(1) != 0xD8) return true;
-  size_t i = 2;
+  // The start-of-image marker, after any run of fill bytes, as the decoder
+  // finds it.
+  size_t i = 0;
+  if (at(0) != 0xFF) return true;
+  while (i < bytes.size() && at(i) == 0xFF)
+    ++i;
+  if (at(i) != 0xD8) return true;
+  ++i;
   while (i + 1 < bytes.size()) {
     if (at(i) != 0xFF) {  // entropy-coded data between markers
       ++i;

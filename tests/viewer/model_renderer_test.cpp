@@ -393,6 +393,8 @@ TEST(ImageTest, BrokenHugeAndEmptyImagesFailWithAReason) {
       {"over what is left", test::CheckerboardPng(64, 64), 64 * 64 * 4 - 1},
       // The decoder would write past its tables.
       {"JPEG Huffman table too long", test::JpegWithOversizedHuffmanTable(), kTextureMemoryBudget},
+      {"the same after fill bytes", "\xFF\xFF\xFF" + test::JpegWithOversizedHuffmanTable(),
+       kTextureMemoryBudget},
   };
   for (const auto& c : cases) {
     TImage image;
