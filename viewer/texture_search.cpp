@@ -16,6 +16,12 @@ char LowerAscii(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+std::string LowerCase(std::string text) {
+  for (char& c : text)
+    c = LowerAscii(c);
+  return text;
+}
+
 bool SameCaseless(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return LowerAscii(x) == LowerAscii(y);
@@ -50,7 +56,7 @@ bool HasParentStep(const std::vector<std::string>& parts) {
 // with ".." would leave the folder and are left out.
 void AddTrailing(std::vector<TPlace>& places, const fs::path& base,
                  const std::vector<std::string>& parts) {
-  for (size_t count = parts.size(); count >= 1; --count) {
+  for (size_t count = std::min(parts.size(), kMaxTrailingParts); count >= 1; --count) {
     std::vector<std::string> tail = Trailing(parts, count);
     if (!HasParentStep(tail)) places.push_back({base, std::move(tail)});
   }
@@ -82,20 +88,19 @@ fs::path TTextureFinder::MatchEntry(const fs::path& folder, const std::string& n
   if (name == "..") return folder.parent_path();
   auto listing = listings_.find(folder);
   if (listing == listings_.end()) {
-    std::vector<std::string> names;
+    TListing entries;
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-      names.push_back(it->path().filename().string());
-    std::sort(names.begin(), names.end());
-    listing = listings_.emplace(folder, std::move(names)).first;
+      entries.Names.insert(it->path().filename().string());
+    for (const std::string& entry : entries.Names)
+      entries.ByLowerCase.emplace(LowerCase(entry), entry);
+    listing = listings_.emplace(folder, std::move(entries)).first;
   }
-  const std::vector<std::string>& names = listing->second;
   // The exact name first, so that of two names differing in case only the
   // written one wins.
-  if (std::binary_search(names.begin(), names.end(), name)) return folder / name;
-  for (const std::string& entry : names)
-    if (SameCaseless(entry, name)) return folder / entry;
-  return {};
+  if (listing->second.Names.count(name) != 0) return folder / name;
+  const auto caseless = listing->second.ByLowerCase.find(LowerCase(name));
+  return caseless != listing->second.ByLowerCase.end() ? folder / caseless->second : fs::path();
 }
 
 fs::path TTextureFinder::Resolve(const fs::path& base, const std::vector<std::string>& parts) {
@@ -129,7 +134,7 @@ TTextureLookup TTextureFinder::Find(const std::string& written, const fs::path& 
   // Then the trailing parts below the model's folder itself (a "maps"
   // folder beside the model, say), the longest and the shortest of them
   // having been tried above.
-  for (size_t count = parts.size(); count-- > 2;) {
+  for (size_t count = std::min(parts.size(), kMaxTrailingParts + 1); count-- > 2;) {
     std::vector<std::string> tail = Trailing(parts, count);
     if (!HasParentStep(tail)) places.push_back({folder, std::move(tail)});
   }

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ struct TTextureLookup {
   std::vector<std::filesystem::path> Roots;
 };
 
+// The longest trailing part list tried below a folder: deeper texture
+// folders do not occur, and a path of thousands of parts must not cost
+// thousands squared.
+inline constexpr size_t kMaxTrailingParts = 16;
+
 // Looks for texture files with a cache of the folder listings it has read,
 // so that the materials of one load share the work.
 class TTextureFinder {
@@ -40,6 +46,7 @@ class TTextureFinder {
   //   4. for each folder above the model's, nearest first, the path's
   //      trailing parts below it, longest first;
   //   5. for each root, the path's trailing parts below it, longest first.
+  // Trailing parts are taken up to kMaxTrailingParts long.
   // Every name matches in any letter case.
   TTextureLookup Find(const std::string& written, const std::filesystem::path& modelFolder);
 
@@ -54,7 +61,13 @@ class TTextureFinder {
                                 const std::vector<std::string>& parts);
 
   std::vector<std::filesystem::path> roots_;
-  std::map<std::filesystem::path, std::vector<std::string>> listings_;
+  // A folder's entries: by name, and by name in lower case (the first of
+  // the names that differ only in case).
+  struct TListing {
+    std::set<std::string> Names;
+    std::map<std::string, std::string> ByLowerCase;
+  };
+  std::map<std::filesystem::path, TListing> listings_;
 };
 
 }  // namespace tessaly

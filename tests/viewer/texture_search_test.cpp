@@ -107,6 +107,15 @@ TEST(TextureSearchTest, FindsTheFileInTheListedOrder) {
   fs::remove_all(base);
 }
 
+TEST(TextureSearchTest, APathOfManyPartsIsLookedForInBoundedTime) {
+  std::string written;
+  for (int i = 0; i < 30000; ++i)
+    written += "d\\";
+  written += "lost.tga";
+  TTextureFinder finder;
+  EXPECT_TRUE(finder.Find(written, fs::temp_directory_path()).Found.empty());
+}
+
 TEST(TextureSearchTest, NotFoundSaysWhatAndWhere) {
   TTextureLookup lookup;
   lookup.ModelFolder = "/data/models/plane";
