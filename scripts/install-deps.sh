@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing Tessaly
-# need, when any of them is missing. Usage: scripts/install-deps.sh [viewer|test]
+# need, when any of them is missing.
+# Usage: scripts/install-deps.sh [viewer|test|bench|package|all]
 set -euo pipefail
 
 common=(cmake ninja-build g++ pkg-config python3 libsdl2-dev libgl1-mesa-dri libgl-dev
@@ -9,13 +10,15 @@ viewer=()
 test=(libgtest-dev libgmock-dev nlohmann-json3-dev xvfb xdotool imagemagick libxtst-dev x11-utils
       clang libclang-rt-14-dev valgrind)
 bench=(libbenchmark-dev libassimp-dev)
+package=(debhelper dpkg-dev lintian debootstrap)
 
 case "${1:-test}" in
   viewer) wanted=("${common[@]}" "${viewer[@]}") ;;
   test) wanted=("${common[@]}" "${test[@]}") ;;
   bench) wanted=("${common[@]}" "${bench[@]}") ;;
-  all) wanted=("${common[@]}" "${test[@]}" "${bench[@]}") ;;
-  *) echo "usage: $0 [viewer|test|bench|all]" >&2; exit 2 ;;
+  package) wanted=("${common[@]}" "${package[@]}") ;;
+  all) wanted=("${common[@]}" "${test[@]}" "${bench[@]}" "${package[@]}") ;;
+  *) echo "usage: $0 [viewer|test|bench|package|all]" >&2; exit 2 ;;
 esac
 
 missing=()

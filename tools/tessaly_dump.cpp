@@ -15,6 +15,7 @@ using namespace tessaly;
 
 constexpr const char* kUsage =
     "usage: tessaly-dump [--summary] FILE\n"
+    "       tessaly-dump --help | --version\n"
     "Loads an ASE file and prints the document as JSON (or, with --summary, a short\n"
     "summary). Exit code 0 when the file loads, 1 on a load error, 2 on bad usage.\n";
 
@@ -66,6 +67,9 @@ int main(int argc, char** argv) {
       summary = true;
     } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::fputs(kUsage, stdout);
+      return 0;
+    } else if (std::strcmp(argv[i], "--version") == 0) {
+      std::puts("tessaly-dump " TESSALY_VERSION);
       return 0;
     } else if (!file && (argv[i][0] != '-' || argv[i][1] == '\0')) {
       file = argv[i];
