@@ -22,7 +22,8 @@ if [ ! -f "${debs[0]}" ]; then
   echo "check-deb: no out/tessaly_*_amd64.deb; run scripts/package.sh first" >&2
   exit 2
 fi
-sample=../shared/corpus/36_trenchbroom_cuboid_io_scene_ase.ase
+version=$(sed -n 's/^project(Tessaly VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+sample=../shared/corpus/13_vega_ceilinglight2_multisub.ase
 [ -f "$sample" ] || sample=models/F16.ASE
 
 # The Debian mirror this machine uses, from its apt sources.
@@ -93,7 +94,7 @@ cp "${debs[@]}" "$work/"
 cp "$sample" "$work/sample.ase"
 
 chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
-  DEBIAN_FRONTEND=noninteractive LANG=C.UTF-8 /bin/bash -euo pipefail -c '
+  DEBIAN_FRONTEND=noninteractive LANG=C.UTF-8 VERSION="$version" /bin/bash -euo pipefail -c '
 cd /tmp/tessaly-deb
 apt-get update -qq
 # man-db is what answers man -w; a bare root does not have it.
@@ -107,12 +108,14 @@ tessaly-dump --summary /tmp/tessaly-deb/sample.ase
 echo "--- man -w"
 man -w tessaly
 man -w tessaly-dump
-echo "--- tessaly --version"
-version=$(tessaly --version)
-echo "$version"
-case "$version" in
-  "tessaly "[0-9]*) ;;
-  *) echo "check-deb: tessaly --version printed \"$version\"" >&2; exit 1 ;;
-esac
+echo "--- --version"
+for program in tessaly-dump tessaly; do
+  printed=$($program --version)
+  echo "$printed"
+  if [ "$printed" != "$program $VERSION" ]; then
+    echo "check-deb: $program --version printed \"$printed\", not \"$program $VERSION\"" >&2
+    exit 1
+  fi
+done
 '
 echo "check-deb: the package installs and runs in $([ -n "$throwaway" ] && echo "a fresh Debian 12 root" || echo "$root")"

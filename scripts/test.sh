@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Tessaly and runs every test: installs missing Debian packages, builds
 # with CMake, runs the test suite (under Xvfb where there is no display), the
-# suite again with sanitizers, and each fuzz target for a minute.
+# suite again with sanitizers, each fuzz target for a minute, and builds the
+# Debian packages, checked by lintian.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,3 +27,6 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 # then a short run of each fuzz target.
 scripts/sanitize.sh
 scripts/fuzz.sh 60
+
+# The Debian packages into out/; lintian fails the run on any error.
+scripts/package.sh
