@@ -71,7 +71,14 @@ cleanup() {
     umount -l "${mounted[$i]}" 2>/dev/null || true
   done
   rm -rf "$root/tmp/tessaly-deb"
-  [ -z "$throwaway" ] || rm -rf "$throwaway"
+  [ -n "$throwaway" ] || return 0
+  # Never delete through a mount that is still there: that would be the
+  # host's /dev, /proc or /sys.
+  if grep -q " $throwaway/" /proc/mounts; then
+    echo "check-deb: $throwaway still has mounts; left in place" >&2
+  else
+    rm -rf --one-file-system "$throwaway"
+  fi
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM

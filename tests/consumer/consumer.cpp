@@ -2,8 +2,8 @@
 // parser library and prints its number of faces. A load error is reported as
 // FILE:LINE: MESSAGE with exit code 1, which also shows that the library's
 // exception crosses from the shared library into the program.
-#include <cstdio>
 #include <tessaly/ase.h>
+#include <cstdio>
 
 int main(int argc, char** argv) {
   if (argc != 2) {
