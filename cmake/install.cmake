@@ -49,20 +49,37 @@ install(TARGETS ${tessaly_ase_targets} EXPORT TessalyTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# The public headers: the umbrella and what it includes, nothing of the
-# reader's internals and nothing of the viewer.
+# The public headers: the umbrella and every header it includes, followed
+# through their "..." includes, so a header added to the library's API is
+# installed with it. Only the parser's own folders may appear: nothing of
+# the viewer. Configuring again when an include changes keeps the list right.
+function(tessaly_public_headers umbrella out)
+  set(pending ${umbrella})
+  set(found)
+  while(pending)
+    list(POP_FRONT pending header)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${header})
+    file(STRINGS ${CMAKE_SOURCE_DIR}/${header} includes REGEX "^#include \"")
+    foreach(line ${includes})
+      string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" included "${line}")
+      if(NOT included MATCHES "^(ase_model|token_stream)/[^/]+\\.h$")
+        message(FATAL_ERROR "${header} includes ${included}, which the parser library does not install")
+      endif()
+      if(NOT included IN_LIST found)
+        list(APPEND found ${included})
+        list(APPEND pending ${included})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+tessaly_public_headers(include/tessaly/ase.h public_headers)
 install(FILES include/tessaly/ase.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tessaly)
-install(FILES
-  ase_model/ase_document.h
-  ase_model/ase_geom_objects.h
-  ase_model/ase_materials.h
-  ase_model/ase_mesh.h
-  ase_model/ase_mesh_lists.h
-  ase_model/ase_scene.h
-  ase_model/ase_types.h
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tessaly/ase_model)
-install(FILES token_stream/token_stream.h token_stream/library_api.h
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tessaly/token_stream)
+foreach(header ${public_headers})
+  get_filename_component(folder ${header} DIRECTORY)
+  install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tessaly/${folder})
+endforeach()
 
 # find_package(Tessaly 0.2): targets Tessaly::ase_static, Tessaly::ase_shared
 # and Tessaly::ase (see TessalyConfig.cmake.in). While the major version is 0,

@@ -4,7 +4,9 @@
 # shared and the static library. Each program must link the library the way
 # asked and report, for every file of the table, the face count and exit code
 # that tessaly-dump reports. Also checks that the shared library exports
-# nothing but what the installed headers mark TESSALY_ASE_API.
+# nothing but what the installed headers mark TESSALY_ASE_API, that the
+# desktop entry starts the viewer where the bundled models are, that the man
+# pages format cleanly, and that every installed piece names one version.
 #
 #   check_install.sh BUILD_DIR CORPUS_DIR WORK_DIR
 set -euo pipefail
@@ -108,5 +110,33 @@ leaked=$(nm -DC --defined-only "$libdir/libtessaly-ase.so" | grep 'tessaly::' |
   grep -vE "^[0-9a-f]+ [A-Za-z] ((typeinfo|typeinfo name|vtable) for )?($pattern)" || true)
 [ -z "$leaked" ] || fail "exported without TESSALY_ASE_API:"$'\n'"$leaked"
 echo "exported: $(nm -D --defined-only "$libdir/libtessaly-ase.so" | grep -c tessaly) symbols of" $marked
+
+# Started from the desktop menu without a file, the viewer opens the six
+# models of its working folder: the entry's Path has to hold them.
+desktop=$prefix/share/applications/tessaly.desktop
+if [ -f "$desktop" ]; then
+  models=$(sed -n 's/^Path=//p' "$desktop")
+  [ "$models" = "$prefix/share/tessaly/models" ] || fail "desktop entry: Path=$models"
+  for model in AH64.ASE A10.ASE MIG21.ASE F16.ASE F117A.ASE F22.ASE; do
+    [ -f "$models/$model" ] || fail "desktop entry: no $model in $models"
+  done
+  grep -qx 'Exec=tessaly %F' "$desktop" || fail "desktop entry: $(grep ^Exec= "$desktop")"
+fi
+for page in "$prefix"/share/man/man1/*.1; do
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
+  if grep -q '@[A-Z_]*@' "$page"; then fail "$(basename "$page"): a placeholder is left"; fi
+done
+ls "$prefix"/share/man/man1/tessaly-dump.1 >/dev/null || fail "no tessaly-dump.1"
+
+# One version: the tool, the pkg-config file, the CMake package, the man page.
+version=$("$prefix/bin/tessaly-dump" --version | sed 's/^tessaly-dump //')
+[ "$(pkg-config --modversion tessaly-ase)" = "$version" ] ||
+  fail "pkg-config says $(pkg-config --modversion tessaly-ase), tessaly-dump $version"
+grep -q "PACKAGE_VERSION \"$version\"" "$prefix/lib/cmake/Tessaly/TessalyConfigVersion.cmake" ||
+  fail "the CMake package is not at $version"
+grep -q "\"Tessaly $version\"" "$prefix/share/man/man1/tessaly-dump.1" ||
+  fail "tessaly-dump.1 is not at $version"
+echo "version: $version"
 
 [ "$failures" -eq 0 ] || { echo "$failures failures"; exit 1; }
