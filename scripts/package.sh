@@ -39,11 +39,12 @@ git ls-files -z --cached --others --exclude-standard |
 
 rm -f out/tessaly_*.deb out/libtessaly-ase*.deb
 mv "$stage"/*.deb out/
+rm -rf "${stage:?}/tessaly-$version"  # the copy and its build; build.log stays
 debs=(out/tessaly_"$version"_*.deb out/libtessaly-ase*_"$version"_*.deb)
 for deb in "${debs[@]}"; do
   echo "== $deb"
   dpkg-deb -c "$deb" | awk '{ $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print }'
 done
 echo "== lintian"
-lintian --fail-on error --info "${debs[@]}"
+lintian --fail-on error --display-info "${debs[@]}"
 echo "package: ${debs[*]}"
