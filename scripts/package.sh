@@ -47,4 +47,17 @@ for deb in "${debs[@]}"; do
 done
 echo "== lintian"
 lintian --fail-on error --display-info "${debs[@]}"
+# The development package works as it stands: tests/consumer built with
+# find_package against the two library packages unpacked into a folder (the
+# CMake package finds its files relative to itself), shared and static.
+unpacked=$(realpath "$stage")/unpacked
+rm -rf "$unpacked"
+for deb in out/libtessaly-ase*_"$version"_*.deb; do dpkg-deb -x "$deb" "$unpacked"; done
+for static in OFF ON; do
+  consumer=$stage/consumer-static-$static
+  { cmake -S tests/consumer -B "$consumer" -G Ninja -DCMAKE_PREFIX_PATH="$unpacked/usr" \
+      -DTESSALY_USE_STATIC_LIBS=$static && cmake --build "$consumer"; } >"$consumer.log" 2>&1 ||
+    { tail -n 20 "$consumer.log" >&2; echo "package: the -dev package does not build a program" >&2; exit 1; }
+  "$consumer/consumer" models/F16.ASE >/dev/null
+done
 echo "package: ${debs[*]}"
