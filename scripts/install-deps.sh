@@ -1,24 +1,35 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing Tessaly
 # need, when any of them is missing.
-# Usage: scripts/install-deps.sh [viewer|test|bench|package|all]
+#
+#   scripts/install-deps.sh [viewer|test|bench|package|fresh|all]   (default: test)
+#
+# viewer: building and running the viewer; test: that and what only the tests
+# need; bench: building the benchmarks; package: building and checking the
+# Debian packages (scripts/package.sh, scripts/check-deb.sh); fresh: the
+# host's tools of scripts/check-fresh.sh.
 set -euo pipefail
 
-common=(cmake ninja-build g++ pkg-config python3 libsdl2-dev libgl1-mesa-dri libgl-dev
-        libglu1-mesa-dev libx11-dev)
-viewer=()
-test=(libgtest-dev libgmock-dev nlohmann-json3-dev xvfb xdotool imagemagick libxtst-dev x11-utils
+# Building.
+common=(cmake ninja-build g++ pkg-config python3 libsdl2-dev libgl-dev libglu1-mesa-dev
+        libx11-dev)
+# Running the viewer: the OpenGL drivers, and the X core fonts that SDL's X11
+# message box draws its text with (without them the error box cannot be shown).
+viewer=(libgl1-mesa-dri xfonts-base)
+test=(libgtest-dev libgmock-dev nlohmann-json3-dev xvfb xdotool imagemagick libxtst-dev
       clang libclang-rt-14-dev valgrind)
 bench=(libbenchmark-dev libassimp-dev)
 package=(debhelper dpkg-dev lintian debootstrap)
+fresh=(debootstrap git)
 
 case "${1:-test}" in
   viewer) wanted=("${common[@]}" "${viewer[@]}") ;;
-  test) wanted=("${common[@]}" "${test[@]}") ;;
+  test) wanted=("${common[@]}" "${viewer[@]}" "${test[@]}") ;;
   bench) wanted=("${common[@]}" "${bench[@]}") ;;
   package) wanted=("${common[@]}" "${package[@]}") ;;
-  all) wanted=("${common[@]}" "${test[@]}" "${bench[@]}" "${package[@]}") ;;
-  *) echo "usage: $0 [viewer|test|bench|package|all]" >&2; exit 2 ;;
+  fresh) wanted=("${fresh[@]}") ;;
+  all) wanted=("${common[@]}" "${viewer[@]}" "${test[@]}" "${bench[@]}" "${package[@]}" "${fresh[@]}") ;;
+  *) echo "usage: $0 [viewer|test|bench|package|fresh|all]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -20,7 +20,8 @@ std::string FullPath(const std::string& fileName) {
 }
 
 [[noreturn]] void ThrowCannotOpen(const std::string& fileName, int error) {
-  throw EParseError("Cannot open file \"" + FullPath(fileName) + "\". " + std::strerror(error), 0);
+  throw EParseError(
+      std::string(kCannotOpenFile) + FullPath(fileName) + "\". " + std::strerror(error), 0);
 }
 
 std::string DecodeUtf16(const std::string& bytes, bool bigEndian) {

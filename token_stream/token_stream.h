@@ -28,6 +28,10 @@ class TESSALY_ASE_API EParseError : public std::runtime_error {
   int line_;
 };
 
+// The start of the message for a file that cannot be read; its full path
+// follows, then a quote, a full stop and the reason.
+inline constexpr std::string_view kCannotOpenFile = "Cannot open file \"";
+
 class TESSALY_ASE_API TTokenStream {
  public:
   // A stream over the named file. A file that starts with a byte-order mark is

@@ -104,6 +104,9 @@ int main(int argc, char** argv) {
   std::optional<std::string> message;
   int line = 0;
   std::vector<TASEWarning> warnings;
+  // The message of a file that cannot be opened quotes its path, which is the
+  // user's text like FILE; other messages quote the document's own bytes.
+  bool quotesPath = false;
   try {
     if (recover) {
       warnings = document.LoadFromFile(file, TASELoadOptions{.Recover = true});
@@ -113,6 +116,7 @@ int main(int argc, char** argv) {
   } catch (const EParseError& e) {
     message = e.what();
     line = e.Line();
+    quotesPath = line == 0 && message->starts_with(kCannotOpenFile);
   } catch (const std::exception& e) {
     // Memory exhausted and the like: report it like a load error.
     message = e.what();
@@ -128,11 +132,15 @@ int main(int argc, char** argv) {
   } else {
     JsonWriter json(stdout);
     json.Raw("{\"file\": ");
-    json.String(file);
+    json.PathString(file);
     json.Raw(", \"error\": ");
     if (message) {
       json.Raw("{\"message\": ");
-      json.String(*message);
+      if (quotesPath) {
+        json.PathString(*message);
+      } else {
+        json.String(*message);
+      }
       json.Raw(", \"line\": ");
       if (line > 0) {
         json.Int(line);
