@@ -1,65 +1,76 @@
 #!/usr/bin/env bash
-# Installs the Debian package from out/ into a Debian 12 root and checks it
-# there, as a user would find it:
-#   apt-get install ./tessaly_*.deb, then, from the PATH, tessaly-dump
-#   --summary on a corpus file, man -w tessaly, tessaly --version.
+# Checks the Debian package of out/ in a Debian 12 root: runs
+# scripts/deb-install-check.sh there (apt-get install ./tessaly_*.deb, then
+# tessaly-dump --summary, man -w and --version from the PATH).
 #
-#   scripts/check-deb.sh ROOT   check inside ROOT, an existing Debian 12 root
-#                               (it is changed: the package stays installed)
-#   scripts/check-deb.sh        check inside a throwaway root unpacked from
-#                               out/debian12-minbase.tar.gz (made with
-#                               debootstrap on first use), removed afterwards
+#   scripts/check-deb.sh ROOT   in ROOT, an existing Debian 12 root, which
+#                               keeps the package installed
+#   scripts/check-deb.sh        in a throwaway root unpacked from the bare
+#                               root that scripts/check-fresh.sh caches
+#                               (out/fresh-cache/bookworm-minbase.tar, made
+#                               with debootstrap when missing), removed after
 #
-# Needs root (chroot, mounts) and the network (apt-get in the root). /proc,
-# /sys and /dev are bind-mounted into the root for the run and unmounted on
-# every way out.
+# Needs root (chroot, mounts) and the network. /proc, /sys and /dev are
+# bind-mounted into the root when they are not already, and those mounts are
+# undone on every way out. Exits 1 when the check fails, 2 on bad usage.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-repo=$(pwd)
 
+case "${1:-}" in
+  -h | --help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+esac
+[ $# -le 1 ] || { echo "usage: $0 [ROOT]" >&2; exit 2; }
+[ "$(id -u)" -eq 0 ] || exec sudo -- "$0" "$@"
+
+cd "$(dirname "$0")/.."
+repo=$(pwd -P)
 debs=(out/tessaly_*_amd64.deb)
 if [ ! -f "${debs[0]}" ]; then
   echo "check-deb: no out/tessaly_*_amd64.deb; run scripts/package.sh first" >&2
   exit 2
 fi
-version=$(sed -n 's/^project(Tessaly VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 sample=../shared/corpus/13_vega_ceilinglight2_multisub.ase
 [ -f "$sample" ] || sample=models/F16.ASE
+tarball=$repo/out/fresh-cache/bookworm-minbase.tar
 
 # The Debian mirror this machine uses, from its apt sources.
 host_mirror() {
   local uri
   uri=$(sed -n 's/^URIs:[[:space:]]*//p' /etc/apt/sources.list.d/*.sources 2>/dev/null |
-        grep -v security | head -n 1)
+        tr ' ' '\n' | grep -v security | head -n 1)
   if [ -z "$uri" ]; then
     uri=$(awk '$1 == "deb" && $0 !~ /security/ { for (i = 2; i <= NF; ++i)
-            if ($i ~ /^[a-z]+:\/\//) { print $i; exit } }' /etc/apt/sources.list 2>/dev/null)
+            if ($i ~ /^[a-z]+:\/\//) { print $i; exit } }' \
+            /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null)
   fi
   [ -n "$uri" ] || { echo "check-deb: no Debian mirror in the apt sources" >&2; return 1; }
   echo "$uri"
 }
 
-# A bare Debian 12 root, unpacked from the cached tarball.
+# A bare Debian 12 root in $1, from the cached tarball.
 make_root() {
-  local root=$1 cache=out/debian12-minbase.tar.gz
-  if [ ! -f "$cache" ]; then
+  if [ ! -f "$tarball" ]; then
     local fresh
-    fresh=$(mktemp -d out/debootstrap.XXXXXX)
-    echo "check-deb: making a Debian 12 root with debootstrap (cached in $cache)"
-    debootstrap --variant=minbase bookworm "$fresh" "$(host_mirror)" >"$fresh.log" 2>&1 ||
-      { echo "check-deb: debootstrap failed, see $fresh.log" >&2; rm -rf "$fresh"; return 1; }
-    tar -C "$fresh" -czf "$cache.part" . && mv "$cache.part" "$cache"
-    rm -rf "$fresh" "$fresh.log"
+    mkdir -p "$(dirname "$tarball")"
+    fresh=$(mktemp -d "$repo/out/debootstrap.XXXXXX")
+    echo "check-deb: making a Debian 12 root with debootstrap, cached as $tarball"
+    debootstrap --variant=minbase bookworm "$fresh" "$(host_mirror)" >"$fresh.log" 2>&1 || {
+      tail -n 30 "$fresh.log" >&2
+      rm -rf --one-file-system "$fresh" "$fresh.log"
+      return 1
+    }
+    rm -rf "${fresh:?}"/var/cache/apt/archives/*.deb
+    tar -cf "$tarball.tmp" -C "$fresh" . && mv "$tarball.tmp" "$tarball"
+    rm -rf --one-file-system "$fresh" "$fresh.log"
   fi
-  tar -C "$root" -xzf "$cache"
+  tar -xf "$tarball" -C "$1"
 }
 
-mkdir -p out
 throwaway=
-if [ $# -ge 1 ]; then
+if [ $# -eq 1 ]; then
   root=$(realpath "$1")
   [ -x "$root/usr/bin/apt-get" ] || { echo "check-deb: $root is not a Debian root" >&2; exit 2; }
 else
+  mkdir -p out
   throwaway=$(mktemp -d "$repo/out/deb-root.XXXXXX")
   root=$throwaway
 fi
@@ -68,7 +79,7 @@ mounted=()
 cleanup() {
   local i
   for ((i = ${#mounted[@]} - 1; i >= 0; --i)); do
-    umount -l "${mounted[$i]}" 2>/dev/null || true
+    umount -R "${mounted[$i]}" 2>/dev/null || umount -l "${mounted[$i]}" 2>/dev/null || true
   done
   rm -rf "$root/tmp/tessaly-deb"
   [ -n "$throwaway" ] || return 0
@@ -81,7 +92,8 @@ cleanup() {
   fi
 }
 trap cleanup EXIT
-trap 'exit 130' INT TERM
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 [ -z "$throwaway" ] || make_root "$root"
 
@@ -93,36 +105,17 @@ for fs in proc sys dev; do
     mounted+=("$root/$fs")
   fi
 done
-[ -s "$root/etc/resolv.conf" ] || cp /etc/resolv.conf "$root/etc/resolv.conf"
+[ -s "$root/etc/resolv.conf" ] || cp -L /etc/resolv.conf "$root/etc/resolv.conf"
 
+# The check and what it needs, laid out as in a checkout.
 work=$root/tmp/tessaly-deb
-mkdir -p "$work"
-cp "${debs[@]}" "$work/"
-cp "$sample" "$work/sample.ase"
+mkdir -p "$work/tessaly/scripts" "$work/tessaly/out" "$work/shared"
+cp scripts/deb-install-check.sh "$work/tessaly/scripts/"
+cp CMakeLists.txt "$work/tessaly/"
+cp "${debs[@]}" "$work/tessaly/out/"
+cp "$sample" "$work/shared/sample.ase"
 
-chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
-  DEBIAN_FRONTEND=noninteractive LANG=C.UTF-8 VERSION="$version" /bin/bash -euo pipefail -c '
-cd /tmp/tessaly-deb
-apt-get update -qq
-# man-db is what answers man -w; a bare root does not have it.
-apt-get install -y -qq --no-install-recommends man-db >/dev/null
-apt-get install -y -qq --no-install-recommends ./tessaly_*_amd64.deb
-echo "--- dpkg -L tessaly"
-dpkg -L tessaly | sort
-echo "--- tessaly-dump --summary"
-cd /  # from the PATH, not from the folder of the package
-tessaly-dump --summary /tmp/tessaly-deb/sample.ase
-echo "--- man -w"
-man -w tessaly
-man -w tessaly-dump
-echo "--- --version"
-for program in tessaly-dump tessaly; do
-  printed=$($program --version)
-  echo "$printed"
-  if [ "$printed" != "$program $VERSION" ]; then
-    echo "check-deb: $program --version printed \"$printed\", not \"$program $VERSION\"" >&2
-    exit 1
-  fi
-done
-'
-echo "check-deb: the package installs and runs in $([ -n "$throwaway" ] && echo "a fresh Debian 12 root" || echo "$root")"
+chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+  /tmp/tessaly-deb/tessaly/scripts/deb-install-check.sh /tmp/tessaly-deb/tessaly/out \
+  /tmp/tessaly-deb/shared/sample.ase
+echo "check-deb: passed in $([ -n "$throwaway" ] && echo "a fresh Debian 12 root" || echo "$root")"
