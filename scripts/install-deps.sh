@@ -17,7 +17,7 @@ common=(cmake ninja-build g++ pkg-config python3 libsdl2-dev libgl-dev libglu1-m
 # message box draws its text with (without them the error box cannot be shown).
 viewer=(libgl1-mesa-dri xfonts-base)
 test=(libgtest-dev libgmock-dev nlohmann-json3-dev xvfb xdotool imagemagick libxtst-dev
-      clang libclang-rt-14-dev valgrind)
+      clang libclang-rt-14-dev valgrind man-db)
 bench=(libbenchmark-dev libassimp-dev)
 package=(debhelper dpkg-dev lintian debootstrap)
 fresh=(debootstrap git)
