@@ -2,11 +2,12 @@
 # Installs the Debian 12 packages that building, running and testing Tessaly
 # need, when any of them is missing.
 #
-#   scripts/install-deps.sh [viewer|test|bench|fresh|all]   (default: test)
+#   scripts/install-deps.sh [viewer|test|bench|package|fresh|all]   (default: test)
 #
 # viewer: building and running the viewer; test: that and what only the tests
-# need; bench: building the benchmarks; fresh: the host's tools of
-# scripts/check-fresh.sh.
+# need; bench: building the benchmarks; package: building and checking the
+# Debian packages (scripts/package.sh, scripts/check-deb.sh); fresh: the
+# host's tools of scripts/check-fresh.sh.
 set -euo pipefail
 
 # Building.
@@ -16,17 +17,19 @@ common=(cmake ninja-build g++ pkg-config python3 libsdl2-dev libgl-dev libglu1-m
 # message box draws its text with (without them the error box cannot be shown).
 viewer=(libgl1-mesa-dri xfonts-base)
 test=(libgtest-dev libgmock-dev nlohmann-json3-dev xvfb xdotool imagemagick libxtst-dev
-      clang libclang-rt-14-dev valgrind)
+      clang libclang-rt-14-dev valgrind man-db)
 bench=(libbenchmark-dev libassimp-dev)
+package=(debhelper dpkg-dev lintian debootstrap)
 fresh=(debootstrap git)
 
 case "${1:-test}" in
   viewer) wanted=("${common[@]}" "${viewer[@]}") ;;
   test) wanted=("${common[@]}" "${viewer[@]}" "${test[@]}") ;;
   bench) wanted=("${common[@]}" "${bench[@]}") ;;
+  package) wanted=("${common[@]}" "${package[@]}") ;;
   fresh) wanted=("${fresh[@]}") ;;
-  all) wanted=("${common[@]}" "${viewer[@]}" "${test[@]}" "${bench[@]}" "${fresh[@]}") ;;
-  *) echo "usage: $0 [viewer|test|bench|fresh|all]" >&2; exit 2 ;;
+  all) wanted=("${common[@]}" "${viewer[@]}" "${test[@]}" "${bench[@]}" "${package[@]}" "${fresh[@]}") ;;
+  *) echo "usage: $0 [viewer|test|bench|package|fresh|all]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Tessaly and runs every test: installs missing Debian packages, builds
 # with CMake, runs the test suite (each end-to-end test starts an X server of
-# its own), the suite again with sanitizers, and each fuzz target for a minute.
+# its own), the suite again with sanitizers, each fuzz target for a minute,
+# and builds the Debian packages, checked by lintian.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,3 +18,6 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 # then a short run of each fuzz target.
 scripts/sanitize.sh
 scripts/fuzz.sh 60
+
+# The Debian packages into out/; lintian fails the run on any error.
+scripts/package.sh

@@ -16,6 +16,7 @@ using namespace tessaly;
 
 constexpr const char* kUsage =
     "usage: tessaly-dump [--summary] [--recover] FILE\n"
+    "       tessaly-dump --help | --version\n"
     "Loads an ASE file and prints the document as JSON (or, with --summary, a short\n"
     "summary). With --recover a file the strict reading cannot load is mended where\n"
     "it can be and read as far as it goes; each mend is a warning, listed in the\n"
@@ -83,6 +84,9 @@ int main(int argc, char** argv) {
       recover = true;
     } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::fputs(kUsage, stdout);
+      return 0;
+    } else if (std::strcmp(argv[i], "--version") == 0) {
+      std::puts("tessaly-dump " TESSALY_VERSION);
       return 0;
     } else if (!file && (argv[i][0] != '-' || argv[i][1] == '\0')) {
       file = argv[i];
