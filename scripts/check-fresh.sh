@@ -132,7 +132,12 @@ make_root() {
   step root
   if [ -n "$(mounts_below_root)" ]; then unmount_all; fi
   [ -z "$(mounts_below_root)" ] || { echo "check-fresh: $root still has mounts" >&2; return 1; }
-  rm -rf --one-file-system "$root"
+  local how="" removed
+  if [ -d "$root" ]; then
+    removed=$(date +%s)
+    rm -rf --one-file-system "$root"
+    how="last run's root removed in $(($(date +%s) - removed)) s, "
+  fi
   mkdir -p "$root" "$cache/apt"
 
   local sources base
@@ -140,10 +145,9 @@ make_root() {
   base=$(awk '$2 == "bookworm" { print $1; exit }' <<<"$sources")
   [ -n "$base" ] || { echo "check-fresh: the host's apt sources name no bookworm mirror" >&2; return 1; }
 
-  local how
   if [ -f "$tarball" ]; then
     tar -xf "$tarball" -C "$root"
-    how="from $(basename "$tarball")"
+    how+="from $(basename "$tarball")"
   else
     debootstrap --variant=minbase bookworm "$root" "$base" >"$fresh/debootstrap.log" 2>&1 || {
       tail -n 30 "$fresh/debootstrap.log" >&2
@@ -151,7 +155,7 @@ make_root() {
     }
     rm -rf "${root:?}"/var/cache/apt/archives/*.deb
     tar -cf "$tarball.tmp" -C "$root" . && mv "$tarball.tmp" "$tarball"
-    how="debootstrap from $base, cached"
+    how+="debootstrap from $base, cached"
   fi
   # The host's bookworm sources, so the root sees the packages the host sees.
   awk '{ $1 = $1; print "deb " $0 }' <<<"$sources" >"$root/etc/apt/sources.list"

@@ -5,6 +5,7 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
+#include <X11/Xproto.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -62,11 +63,27 @@ WPARAM MouseKeys(uint32_t buttons, SDL_Keymod modifiers) {
   return keys;
 }
 
-// The X11 class name is read when the video subsystem starts, so it is set
-// before.
-void SetViewerClass() {
+XErrorHandler previousXErrorHandler = nullptr;
+
+// SDL wakes its waiting message loop by sending an event to the window over
+// a second X connection. When the window is destroyed right after such a
+// wakeup (a load error ends the viewer, the window is closed), the server
+// may handle the destroy first and answer the wakeup with BadWindow, on
+// which Xlib's default handler would end the process with 1 before the
+// error box is shown or the exit code set. The wakeup has nothing left to
+// wake: that error is dropped, every other goes to the handler before.
+int DropStaleWakeup(Display* display, XErrorEvent* error) {
+  if (error->request_code == X_SendEvent && error->error_code == BadWindow) return 0;
+  return previousXErrorHandler != nullptr ? previousXErrorHandler(display, error) : 0;
+}
+
+// What has to be in place before the video subsystem starts: the X11 class
+// name is read then, and SDL keeps the X error handler it finds to pass
+// errors on to and to restore when it ends.
+void PrepareVideo() {
   setenv("SDL_VIDEO_X11_WMCLASS", kWindowClass, 1);
   SDL_SetHint(SDL_HINT_APP_NAME, kWindowClass);
+  if (previousXErrorHandler == nullptr) previousXErrorHandler = XSetErrorHandler(DropStaleWakeup);
 }
 
 // Whether the environment variable is set to something.
@@ -91,7 +108,7 @@ class TSDLWindowSystem final : public TWindowSystem {
   // The window class, then the video subsystem (already running when the
   // display check started it).
   bool RegisterViewerClass() {
-    SetViewerClass();
+    PrepareVideo();
     videoStarted_ = SDL_Init(SDL_INIT_VIDEO) == 0;
     return videoStarted_;
   }
@@ -382,7 +399,7 @@ bool RequireWindowSystem() {
   // connection closed now as the server's last client, an X server that
   // resets then (Xvfb and Xorg do by default) would refuse the viewer's next
   // one for a moment.
-  SetViewerClass();
+  PrepareVideo();
   for (const char* driver : {"x11", "wayland", "kmsdrm"}) {
     if (!waylandNamed && std::strcmp(driver, "wayland") == 0) continue;
     SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);

@@ -23,10 +23,10 @@ void ShowErrorBox(const char* title, const std::string& text);
 
 // Whether a window system that puts windows on a screen can be reached: x11,
 // wayland or kmsdrm, tried in that order, the first that starts being the one
-// the viewer then uses (its video subsystem is left running). A driver the user names in SDL_VIDEODRIVER is left to
-// SDL. When none can be reached, writes kNoDisplayMessage to stderr and
-// returns false, so the viewer ends at once instead of falling back to a
-// driver that shows nothing.
+// the viewer then uses (its video subsystem is left running). A driver the
+// user names in SDL_VIDEODRIVER is left to SDL. When none can be reached,
+// writes kNoDisplayMessage to stderr and returns false, so the viewer ends at
+// once instead of falling back to a driver that shows nothing.
 bool RequireWindowSystem();
 
 inline constexpr const char* kNoDisplayMessage = "no display: set DISPLAY or WAYLAND_DISPLAY";
