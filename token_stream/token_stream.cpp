@@ -1,13 +1,19 @@
 #include "token_stream/token_stream.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <sys/mman.h>
 #include <unistd.h>
+#endif
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+
+#include "token_stream/file_path.h"
 
 namespace tessaly {
 
@@ -15,9 +21,52 @@ namespace {
 
 std::string FullPath(const std::string& fileName) {
   std::error_code ec;
-  std::filesystem::path path = std::filesystem::absolute(fileName, ec);
-  return ec ? fileName : path.lexically_normal().string();
+  std::filesystem::path path = std::filesystem::absolute(PathFromUtf8(fileName), ec);
+  return ec ? fileName : Utf8FromPath(path.lexically_normal());
 }
+
+// The file's bytes as they are: no text-mode translation of line ends, and on
+// Windows the name goes to the wide API.
+#ifdef _WIN32
+using FileStatus = struct _stat64;
+int OpenForReading(const std::string& fileName) {
+  const int fd = ::_wopen(PathFromUtf8(fileName).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  // The run-time says "Permission denied" for a directory; say what it is.
+  std::error_code ec;
+  if (fd < 0 && errno == EACCES && std::filesystem::is_directory(PathFromUtf8(fileName), ec))
+    errno = EISDIR;
+  return fd;
+}
+long long ReadBytes(int fd, char* into, size_t room) {
+  return ::_read(fd, into, static_cast<unsigned>(std::min<size_t>(room, 1u << 30)));
+}
+int CloseFile(int fd) {
+  return ::_close(fd);
+}
+int StatusOf(int fd, FileStatus& info) {
+  return ::_fstat64(fd, &info);
+}
+bool IsRegular(const FileStatus& info) {
+  return (info.st_mode & _S_IFMT) == _S_IFREG;
+}
+#else
+using FileStatus = struct stat;
+int OpenForReading(const std::string& fileName) {
+  return ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+}
+long long ReadBytes(int fd, char* into, size_t room) {
+  return ::read(fd, into, room);
+}
+int CloseFile(int fd) {
+  return ::close(fd);
+}
+int StatusOf(int fd, FileStatus& info) {
+  return ::fstat(fd, &info);
+}
+bool IsRegular(const FileStatus& info) {
+  return S_ISREG(info.st_mode);
+}
+#endif
 
 [[noreturn]] void ThrowCannotOpen(const std::string& fileName, int error) {
   throw EParseError("Cannot open file \"" + FullPath(fileName) + "\". " + std::strerror(error), 0);
@@ -60,14 +109,17 @@ std::string TTokenStream::PrepareText(std::string bytes) {
 }
 
 void TTokenStream::BufferFree::operator()(char* p) const {
+#ifndef _WIN32
   if (mapped != 0) {
     ::munmap(p, mapped);
-  } else {
-    delete[] p;
+    return;
   }
+#endif
+  delete[] p;
 }
 
 TTokenStream::Buffer TTokenStream::NewBuffer(size_t size) {
+#ifndef _WIN32
   // A large text goes into an anonymous mapping whose pages are all made
   // present at once, which costs far less than the fault per page that
   // filling a fresh heap block takes as the read goes.
@@ -80,6 +132,7 @@ TTokenStream::Buffer TTokenStream::NewBuffer(size_t size) {
     void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, flags, -1, 0);
     if (p != MAP_FAILED) return Buffer(static_cast<char*>(p), BufferFree{size});
   }
+#endif
   return Buffer(new char[size], BufferFree{});
 }
 
@@ -99,15 +152,15 @@ TTokenStream TTokenStream::FromText(std::string text) {
 }
 
 TTokenStream TTokenStream::LoadFromFile(const std::string& fileName) {
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenForReading(fileName);
   if (fd < 0) ThrowCannotOpen(fileName, errno);
   struct Closer {
     int fd;
-    ~Closer() { ::close(fd); }
+    ~Closer() { CloseFile(fd); }
   } closer{fd};
   auto readSome = [&](char* into, size_t room) -> size_t {
     for (;;) {
-      const ssize_t got = ::read(fd, into, room);
+      const long long got = ReadBytes(fd, into, room);
       if (got >= 0) return static_cast<size_t>(got);
       if (errno != EINTR) ThrowCannotOpen(fileName, errno);
     }
@@ -115,8 +168,8 @@ TTokenStream TTokenStream::LoadFromFile(const std::string& fileName) {
   // Read the whole file at once, straight into the stream's buffer (not
   // cleared first: the read fills it) for the size a regular file reports.
   size_t expected = 0;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+  FileStatus info{};
+  if (StatusOf(fd, info) == 0 && IsRegular(info) && info.st_size > 0) {
     expected = static_cast<size_t>(info.st_size);
   }
   // The read goes in pieces, each searched for a NUL byte while it is still

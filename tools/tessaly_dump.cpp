@@ -1,13 +1,14 @@
 // tessaly-dump: loads an ASE file and prints what the parser made of it, as
 // JSON (default) or as a short summary.
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ase_model/ase_document.h"
 #include "tools/json_dump.h"
+#include "tools/utf8_arguments.h"
 
 namespace {
 
@@ -59,16 +60,19 @@ void PrintSummary(const TASEFile& d, const std::string& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  UseBinaryStandardStreams();
+  // File names are UTF-8 inside.
+  const std::vector<std::string> arguments = Utf8Arguments(argc, argv);
   bool summary = false;
   const char* file = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--summary") == 0 && !summary) {
+  for (const std::string& argument : arguments) {
+    if (argument == "--summary" && !summary) {
       summary = true;
-    } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+    } else if (argument == "--help" || argument == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
-    } else if (!file && (argv[i][0] != '-' || argv[i][1] == '\0')) {
-      file = argv[i];
+    } else if (!file && (argument[0] != '-' || argument.size() == 1)) {
+      file = argument.c_str();
     } else {
       file = nullptr;
       break;

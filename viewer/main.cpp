@@ -5,9 +5,13 @@
 #include <string>
 
 #include "gl_binding/gl_binding.h"
-#include "viewer/sdl_platform.h"
 #include "viewer/shell.h"
 #include "viewer/viewer_state.h"
+#ifdef _WIN32
+#include "viewer/win32_platform.h"
+#else
+#include "viewer/sdl_platform.h"
+#endif
 
 namespace {
 
@@ -33,8 +37,7 @@ int main() {
     RequireEntryPoints();
     exitCode = RunViewer();
   } catch (const std::exception& error) {
-    ShowErrorBox("Application Error",
-                 DescribeUnhandledError(error, ModelFileName(Viewer.ModelNumber)));
+    ReportUnhandledError(error, ModelFileName(Viewer.ModelNumber));
     exitCode = 1;
   }
   Viewer.CurrentDocument.reset();

@@ -320,6 +320,10 @@ void ShowErrorBox(const char* title, const std::string& text) {
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text.c_str(), nullptr);
 }
 
+void ReportUnhandledError(const std::exception& error, const std::string& fileName) {
+  ShowErrorBox("Application Error", DescribeUnhandledError(error, fileName));
+}
+
 int RunViewer() {
   TSDLWindowSystem system;
   struct TInstalled {

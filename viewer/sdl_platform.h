@@ -2,6 +2,7 @@
 // message boxes.
 #pragma once
 
+#include <exception>
 #include <string>
 
 namespace tessaly {
@@ -15,5 +16,9 @@ int RunViewer();
 // Shows an error box with the title and the text, and writes the text to
 // stderr.
 void ShowErrorBox(const char* title, const std::string& text);
+
+// The report of an error that ends the process: an "Application Error" box
+// naming the error's class and the module, the message and the file and line.
+void ReportUnhandledError(const std::exception& error, const std::string& fileName);
 
 }  // namespace tessaly

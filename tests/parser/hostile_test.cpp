@@ -3,8 +3,10 @@
 // allocation.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -34,6 +36,24 @@ std::string Repeat(const std::string& unit, size_t times) {
 
 // The whole document as JSON, to compare two loads.
 std::string Dump(const TASEFile& doc) {
+#ifdef _WIN32
+  // No memory streams: a scratch file, read back.
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("tessaly_dump_" + std::to_string(::getpid()) + ".json");
+  std::FILE* out = _wfopen(path.c_str(), L"w+b");
+  {
+    JsonWriter json(out);
+    WriteDocument(json, doc);
+  }
+  std::rewind(out);
+  std::string text;
+  char chunk[1 << 16];
+  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, out)) > 0;)
+    text.append(chunk, got);
+  std::fclose(out);
+  std::filesystem::remove(path);
+  return text;
+#else
   char* buffer = nullptr;
   size_t size = 0;
   std::FILE* out = open_memstream(&buffer, &size);
@@ -45,6 +65,7 @@ std::string Dump(const TASEFile& doc) {
   std::string text(buffer, size);
   std::free(buffer);
   return text;
+#endif
 }
 
 // --- Deep nesting -----------------------------------------------------------
@@ -431,6 +452,7 @@ TEST(Hostile, DirectoryIsACannotOpenError) {
   std::filesystem::remove(dir);
 }
 
+#ifndef _WIN32  // file modes and users are POSIX
 // The message a load of the named file ends with, in a child process that
 // has given up root's right to read every file. Empty when it loaded.
 std::string LoadMessageAsNobody(const std::string& path) {
@@ -487,6 +509,7 @@ TEST(Hostile, UnreadableFileIsACannotOpenError) {
   if (message == "setuid failed") GTEST_SKIP() << "cannot drop root's rights here";
   EXPECT_EQ(message, expected);
 }
+#endif
 
 TEST(Hostile, EmptyFileIsAnEmptyDocument) {
   ScratchFile file("empty.ase", "");
