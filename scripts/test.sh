@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Tessaly and runs every test: installs missing Debian packages, builds
 # with CMake, runs the test suite (under Xvfb where there is no display), the
-# suite again with sanitizers, and each fuzz target for a minute.
+# suite again with sanitizers, each fuzz target for a minute, and the Windows
+# build's tests under Wine (TESSALY_SKIP_WINDOWS=1 leaves those out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,3 +27,8 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 # then a short run of each fuzz target.
 scripts/sanitize.sh
 scripts/fuzz.sh 60
+
+# The Windows build, cross-built with MinGW-w64 and tested under Wine.
+if [ "${TESSALY_SKIP_WINDOWS:-0}" != 1 ]; then
+  scripts/test-windows.sh
+fi

@@ -3,8 +3,9 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
-#include <shellapi.h>
 #include <windows.h>
+// After the Windows header, which it needs.
+#include <shellapi.h>
 
 #include <cstdio>
 #endif
