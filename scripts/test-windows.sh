@@ -30,9 +30,12 @@ cleanup() {
 trap cleanup EXIT
 mkdir -p "$WINEPREFIX"
 echo "Setting up the Wine prefix $WINEPREFIX"
-# One server for the whole run, so that each program starts quickly.
-wineserver -p
 wineboot -i >/dev/null 2>&1 || true
+# The set-up leaves Wine's desktop process bound to no display; the tests'
+# programs must start a new one on their own Xvfb. Then one server for the
+# whole run, so that each program starts quickly.
+wineserver -k 2>/dev/null || true
+wineserver -p
 
 failed=0
 fail() {
