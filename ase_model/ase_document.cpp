@@ -1,6 +1,11 @@
 #include "ase_model/ase_document.h"
 
+#include <iterator>
+#include <optional>
+#include <utility>
+
 #include "ase_model/ase_reader.h"
+#include "ase_model/ase_recover.h"
 
 namespace tessaly {
 
@@ -52,15 +57,65 @@ void TASEFile::LoadFromText(std::string text) {
 
 namespace {
 
-// For now the recovering reading keeps what the strict one read before its
-// first error and reports that error as a warning.
-std::vector<TASEWarning> ParseRecovering(TASEFile& document, TTokenStream& stream) {
-  try {
-    document.Parse(stream);
-  } catch (const EParseError& error) {
-    return {{error.Line(), error.what()}};
+// Moves a document read on its own into `into` the way loading it there
+// would have: comments, objects and groups appended, header, scene and
+// material list replaced when it has them.
+void Absorb(TASEFile& into, TASEFile&& read) {
+  if (read.Header) into.Header = std::move(read.Header);
+  if (read.Scene) into.Scene = std::move(read.Scene);
+  if (read.MaterialList) into.MaterialList = std::move(read.MaterialList);
+  auto append = [](auto& to, auto& from) {
+    if (to.empty()) {
+      to = std::move(from);
+    } else {
+      to.insert(to.end(), std::make_move_iterator(from.begin()),
+                std::make_move_iterator(from.end()));
+    }
+  };
+  append(into.Comments, read.Comments);
+  append(into.GeomObjects, read.GeomObjects);
+  append(into.Groups, read.Groups);
+}
+
+// The recovering reading: the strict reading first; only when it fails,
+// the strict reading once more over the text as MendText mends it. Each
+// attempt reads into a document of its own, so a failed attempt leaves
+// nothing behind.
+std::vector<TASEWarning> LoadRecovering(TASEFile& document, TTokenStream stream) {
+  std::vector<TASEWarning> warnings;
+  std::optional<TASEMendedText> mended;
+  {
+    TASEFile strict;
+    try {
+      strict.Parse(stream);
+      Absorb(document, std::move(strict));
+      return warnings;
+    } catch (const EParseError& error) {
+      mended = MendText(stream.Text());
+      if (mended->Warnings.empty()) {
+        // Nothing to mend: reading again would stop at the same error.
+        Absorb(document, std::move(strict));
+        warnings.push_back({error.Line(), error.what()});
+        return warnings;
+      }
+    }
   }
-  return {};
+  {
+    TTokenStream original = std::move(stream);  // its text is no longer needed
+  }
+  stream = TTokenStream::FromPrepared(mended->Text);
+  mended->Text = std::string();
+  warnings = std::move(mended->Warnings);
+  TASEFile recovered;
+  try {
+    recovered.Parse(stream);
+  } catch (const EParseError& error) {
+    // The reading stopped there: mends beyond it were never read.
+    std::erase_if(warnings, [&](const TASEWarning& w) { return w.Line > error.Line(); });
+    warnings.push_back({error.Line(), error.what()});
+  }
+  Absorb(document, std::move(recovered));
+  return warnings;
 }
 
 }  // namespace
@@ -71,8 +126,7 @@ std::vector<TASEWarning> TASEFile::LoadFromFile(const std::string& fileName,
     LoadFromFile(fileName);
     return {};
   }
-  TTokenStream stream = TTokenStream::LoadFromFile(fileName);
-  return ParseRecovering(*this, stream);
+  return LoadRecovering(*this, TTokenStream::LoadFromFile(fileName));
 }
 
 std::vector<TASEWarning> TASEFile::LoadFromText(std::string text, const TASELoadOptions& options) {
@@ -80,8 +134,7 @@ std::vector<TASEWarning> TASEFile::LoadFromText(std::string text, const TASELoad
     LoadFromText(std::move(text));
     return {};
   }
-  TTokenStream stream = TTokenStream::FromText(std::move(text));
-  return ParseRecovering(*this, stream);
+  return LoadRecovering(*this, TTokenStream::FromText(std::move(text)));
 }
 
 }  // namespace tessaly

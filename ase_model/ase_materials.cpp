@@ -34,6 +34,16 @@ void ReadMap(TASEReader& r, TASEMaterial& m) {
   ReadChild(r, m.Maps[slot]);
 }
 
+// "*SUBMATERIAL n { ... }": the block is read ahead into a whole material,
+// stored at its number in the parent's table, and then read again by the
+// parent's own loop, whose keywords act on the parent at any depth as they do
+// in every block the material table does not know. So the parent's fields
+// come out as if sub-materials were not kept, errors included: a block that
+// cannot be read as a sub-material is simply not stored. When a block is read
+// again, the *SUBMATERIAL keywords inside it were already stored by the
+// sub-material directly around them.
+void ReadSubMaterial(TASEReader& r, TASEMaterial& m);
+
 using T = TASEMaterial;
 constinit const BlockTable<TASEMaterial> kMaterialTable{
     {Kw::MaterialName, [](TASEReader& r, T& m) { m.Name = r.ReadQuoted(); }},
@@ -61,7 +71,18 @@ constinit const BlockTable<TASEMaterial> kMaterialTable{
     {Kw::MapBump, ReadMap<kMapBump>},
     {Kw::MapReflect, ReadMap<kMapReflect>},
     {Kw::MapRefract, ReadMap<kMapRefract>},
+    {Kw::SubMaterial, ReadSubMaterial},
 };
+
+void ReadSubMaterial(TASEReader& r, TASEMaterial& m) {
+  if (!r.FirstReading()) return;
+  r.ReadAhead([&r, &m] {
+    const int32_t number = r.ReadInt();
+    auto child = std::make_unique<TASEMaterial>();
+    child->Parse(r);
+    r.Slot(m.SubMaterials, number, "submaterial") = std::move(child);
+  });
+}
 
 // "*MATERIAL <number> { ... }": the number picks the slot; a new material
 // replaces whatever the slot held and then reads its block.

@@ -1,5 +1,7 @@
 #include "ase_model/ase_mesh_lists.h"
 
+#include <string_view>
+
 #include "ase_model/ase_reader.h"
 
 namespace tessaly {
@@ -87,6 +89,48 @@ inline bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
+// The bit of smoothing group g, 1 to 32; 0 for any other number.
+inline uint32_t GroupBit(uint32_t group) {
+  return group - 1 < 32 ? uint32_t{1} << (group - 1) : 0;
+}
+
+// The smoothing groups in one token: numbers separated by commas ("1",
+// "1,2", "32,"). A piece that is not a number gives nothing.
+uint32_t GroupBits(std::string_view token) {
+  uint32_t bits = 0;
+  uint32_t group = 0;  // the piece's value so far; past 32 it stays 33
+  bool digits = false, other = false;
+  for (const char c : token) {
+    if (IsDigit(c)) {
+      group = group < 33 ? group * 10 + static_cast<uint32_t>(c - '0') : 33;
+      digits = true;
+    } else if (c == ',') {
+      if (digits && !other) bits |= GroupBit(group);
+      group = 0;
+      digits = other = false;
+    } else {
+      other = true;
+    }
+  }
+  if (digits && !other) bits |= GroupBit(group);
+  return bits;
+}
+
+// What a face line holds between its "*MESH_SMOOTHING" and the next keyword
+// or brace: the tokens of the face's smoothing groups, read and passed over
+// here. The token that ends them is handed back to the block loop.
+uint32_t ReadSmoothingGroups(TASEReader& r) {
+  uint32_t groups = 0;
+  for (;;) {
+    const std::string_view token = r.Next();
+    if (token.empty() || token[0] == '*' || token == "{" || token == "}") {
+      r.Hold();
+      return groups;
+    }
+    groups |= GroupBits(token);
+  }
+}
+
 }  // namespace
 
 // A face line is read by position: "*MESH_FACE 0: A: 0 B: 1 C: 2 AB: 1 BC: 1
@@ -94,7 +138,8 @@ inline bool IsDigit(char c) {
 // colon) unless that is a digit, as in files written without colons. The
 // token after the CA flag is dropped only when it is "*MESH_SMOOTHING", as on
 // a tagged line; any other token (the next face, the block's "}") is handed
-// back to the block loop.
+// back to the block loop. The values after that "*MESH_SMOOTHING" give the
+// face's smoothing groups; `Smoothing` stays 0.
 void TASEMeshFaceList::ReadFace(TASEReader& r, TASEMeshFaceList& list) {
   std::string_view indexToken = r.Next();
   if (!indexToken.empty() && !IsDigit(indexToken.back())) indexToken.remove_suffix(1);
@@ -113,7 +158,11 @@ void TASEMeshFaceList::ReadFace(TASEReader& r, TASEMeshFaceList& list) {
   r.Next();
   face.CA = r.ReadBool();
   r.CheckSlot(list.Faces, index, kFace);  // before the look-ahead moves the error's line
-  if (!IsKeyword(r.Next(), Kw::MeshSmoothing)) r.Hold();
+  if (IsKeyword(r.Next(), Kw::MeshSmoothing)) {
+    face.SmoothingGroups = ReadSmoothingGroups(r);
+  } else {
+    r.Hold();
+  }
   r.Slot(list.Faces, index, kFace) = face;
   list.lastFace_ = index;
 }
@@ -131,6 +180,10 @@ void TASEMeshFaceList::Parse(TASEReader& reader) {
        {Kw::MeshSmoothing,
         [](TASEReader& r, TASEMeshFaceList& l) {
           ReadTag<&TASEFace::Smoothing>(r, l, "Misplaced *MESH_SMOOTHING tag?");
+          // A tag of its own holds one whole number: the face's only group.
+          TASEFace& face = l.Faces[static_cast<size_t>(l.lastFace_)];
+          face.SmoothingGroups =
+              face.Smoothing > 0 ? GroupBit(static_cast<uint32_t>(face.Smoothing)) : 0;
         }},
        {Kw::MeshMtlId,
         [](TASEReader& r, TASEMeshFaceList& l) {

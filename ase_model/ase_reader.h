@@ -114,6 +114,37 @@ class TASEReader {
     }
   }
 
+  // Nested read-aheads go at most this deep (a read-ahead reads its stretch
+  // once more for each one around it).
+  static constexpr int kReadAheadDepth = 8;
+
+  // Reads a stretch of text with `read`, then takes the stream back to where
+  // it was, so that the caller's loop reads the same tokens again as if
+  // nothing had happened. A parse error inside `read` is dropped: the
+  // caller's own reading of those tokens meets whatever error it has to
+  // meet. Returns whether `read` ran to its end; false without reading when
+  // kReadAheadDepth read-aheads are already open.
+  template <class F>
+  bool ReadAhead(F&& read) {
+    if (readAheads_ == kReadAheadDepth) return false;
+    const TTokenStream::Mark mark = Stream.Here();
+    ++readAheads_;
+    bool done = false;
+    try {
+      read();
+      done = true;
+    } catch (const EParseError&) {
+    }
+    --readAheads_;
+    if (Stream.Offset() > farthest_) farthest_ = Stream.Offset();
+    Stream.GoBackTo(mark);
+    held_ = false;
+    return done;
+  }
+  // Whether the token just read is read for the first time, and not again
+  // after a read-ahead.
+  bool FirstReading() const { return Stream.Offset() > farthest_; }
+
   // Raises a parse error at the line of the current token.
   [[noreturn]] void Fail(const std::string& message) const { Stream.ThrowAtToken(message); }
   [[noreturn]] void FailIndex(int32_t index, const char* name) const;
@@ -123,6 +154,8 @@ class TASEReader {
   bool held_ = false;
   char separator_ = 0;  // 0 until the first real value of the load
   size_t budget_;
+  int readAheads_ = 0;   // read-aheads open
+  size_t farthest_ = 0;  // the farthest offset any read-ahead reached
 
   int32_t ToIntInFull(std::string_view token);
   float ToRealInFull(std::string_view token);

@@ -3,7 +3,8 @@
 // Each input is cut into tokens on its own (checking what every token must
 // be, and that the quick number conversions agree with the full ones), then loaded as an ASE text
 // and, whether the load ends in a document or in a parse error, the whole document is walked by the
-// JSON writer, so every field of a partly read document is touched too. A parse error is an
+// JSON writer, so every field of a partly read document is touched too. The
+// same bytes then go through the recovering reading. A parse error is an
 // expected outcome; anything else that escapes (std::bad_alloc, a length
 // error) and every sanitizer report is a finding.
 #include <cstddef>
@@ -16,6 +17,7 @@
 
 #include "ase_model/ase_document.h"
 #include "ase_model/ase_numbers.h"
+#include "ase_model/ase_recover.h"
 #include "token_stream/token_stream.h"
 #include "tools/json_dump.h"
 
@@ -92,6 +94,52 @@ std::FILE* Sink() {
   return sink;
 }
 
+// The whole document as JSON.
+std::string Dump(const tessaly::TASEFile& document) {
+  char* buffer = nullptr;
+  size_t size = 0;
+  std::FILE* out = open_memstream(&buffer, &size);
+  {
+    tessaly::JsonWriter json(out);
+    tessaly::WriteDocument(json, document);
+  }
+  std::fclose(out);
+  std::string text(buffer, size);
+  std::free(buffer);
+  return text;
+}
+
+size_t LineBreaks(std::string_view text) {
+  size_t count = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    count += text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
+  }
+  return count;
+}
+
+// The recovering reading never fails on text; a text the strict reading
+// loads comes out the same and without warnings; warnings come in line
+// order; the mends keep every line where it was.
+void Recover(const std::string& text, bool strictLoads, const std::string& strictDump) {
+  tessaly::TASEFile document;
+  const auto warnings = document.LoadFromText(text, tessaly::TASELoadOptions{.Recover = true});
+  Check(warnings.empty() == strictLoads, "warnings exactly when the strict reading fails");
+  if (strictLoads) Check(Dump(document) == strictDump, "recovering reading changed a good file");
+  for (size_t i = 0; i < warnings.size(); ++i) {
+    Check(warnings[i].Line >= 1 && !warnings[i].Message.empty(), "warning without line or text");
+    Check(i == 0 || warnings[i - 1].Line <= warnings[i].Line, "warnings out of line order");
+  }
+  if (!strictLoads) {
+    const std::string prepared = tessaly::TTokenStream::PrepareText(text);
+    const tessaly::TASEMendedText mended = tessaly::MendText(prepared);
+    if (!mended.Warnings.empty()) {
+      Check(LineBreaks(mended.Text) == LineBreaks(prepared), "a mend moved a line");
+    }
+  }
+  tessaly::JsonWriter json(Sink());
+  tessaly::WriteDocument(json, document);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -99,13 +147,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CutTokens(text);
 
   tessaly::TASEFile document;
+  bool loads = true;
   try {
     document.LoadFromText(text);
   } catch (const tessaly::EParseError& e) {
+    loads = false;
     Check(e.what()[0] != '\0', "parse error without a message");
     Check(e.Line() >= 1, "parse error without a line");
   }
-  tessaly::JsonWriter json(Sink());
-  tessaly::WriteDocument(json, document);
+  const std::string dump = Dump(document);
+  std::fwrite(dump.data(), 1, dump.size(), Sink());
+
+  Recover(text, loads, dump);
   return 0;
 }

@@ -5,7 +5,9 @@
 //
 // On top of the sanitizers, the calls are checked as they are made: every
 // glBegin is for triangles and is closed by one glEnd, and each glBegin/glEnd
-// pair holds whole triangles only.
+// pair holds whole triangles only. The document is drawn twice: by the
+// viewer's renderer, and framed by the file mode's.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +19,8 @@
 #include "gl_binding/gl_binding.h"
 #include "gl_binding/gl_recorder.h"
 #include "token_stream/token_stream.h"
+#include "viewer/file_scene.h"
+#include "viewer/model_frame.h"
 #include "viewer/renderer.h"
 #include "viewer/viewer_state.h"
 
@@ -71,6 +75,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tessaly::GL.glEnd = CheckedEnd;
   tessaly::GL.glVertex3f = CheckedVertex;
   inside = false;
+
+  // The file mode's frame: a finite, positive scale about a finite centre.
+  const tessaly::TModelFrame frame = tessaly::FrameModel(*document);
+  Check(frame.Empty ||
+            (std::isfinite(frame.Scale) && frame.Scale > 0 && std::isfinite(frame.Centre.X) &&
+             std::isfinite(frame.Centre.Y) && std::isfinite(frame.Centre.Z)),
+        "a frame that is not finite");
+  tessaly::RenderFileScene(document.get(), frame);
+  Check(!inside, "glBegin left open after the file mode's frame");
 
   tessaly::Viewer.CurrentDocument = std::move(document);
   tessaly::RenderScene();

@@ -54,6 +54,7 @@ struct TGLEntryPoints {
   void (*glMatrixMode)(GLenum mode) = nullptr;
   void (*glNormal3f)(GLfloat nx, GLfloat ny, GLfloat nz) = nullptr;
   void (*glRotatef)(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) = nullptr;
+  void (*glScalef)(GLfloat x, GLfloat y, GLfloat z) = nullptr;
   void (*glTranslatef)(GLfloat x, GLfloat y, GLfloat z) = nullptr;
   void (*glVertex3f)(GLfloat x, GLfloat y, GLfloat z) = nullptr;
   void (*glViewport)(GLint x, GLint y, GLsizei width, GLsizei height) = nullptr;

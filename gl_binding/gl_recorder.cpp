@@ -69,6 +69,9 @@ void RecNormal3f(GLfloat x, GLfloat y, GLfloat z) {
 void RecRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
   Record("glRotatef", {angle, x, y, z});
 }
+void RecScalef(GLfloat x, GLfloat y, GLfloat z) {
+  Record("glScalef", {x, y, z});
+}
 void RecTranslatef(GLfloat x, GLfloat y, GLfloat z) {
   Record("glTranslatef", {x, y, z});
 }
@@ -109,6 +112,7 @@ TGLRecorder::TGLRecorder(bool keepCalls) : keepCalls_(keepCalls), saved_(GL), sa
   GL.glMatrixMode = RecMatrixMode;
   GL.glNormal3f = RecNormal3f;
   GL.glRotatef = RecRotatef;
+  GL.glScalef = RecScalef;
   GL.glTranslatef = RecTranslatef;
   GL.glVertex3f = RecVertex3f;
   GL.glViewport = RecViewport;

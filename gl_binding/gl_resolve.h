@@ -29,6 +29,7 @@ void ForEachOpenGLEntryPoint(TGLEntryPoints& table, Visit&& visit) {
   visit("glMatrixMode", table.glMatrixMode);
   visit("glNormal3f", table.glNormal3f);
   visit("glRotatef", table.glRotatef);
+  visit("glScalef", table.glScalef);
   visit("glTranslatef", table.glTranslatef);
   visit("glVertex3f", table.glVertex3f);
   visit("glViewport", table.glViewport);

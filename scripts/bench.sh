@@ -2,7 +2,8 @@
 # Measures the parser against the raw speed of the machine and against
 # Assimp's ASE import: installs the bench packages when missing, builds with
 # the benchmarks into build-bench/, writes large generated ASE files into
-# out/ (10, 100 and 500 MB, kept for later runs) and runs ase-bench on each.
+# out/ (10, 100 and 500 MB, kept for later runs) and runs ase-bench on each,
+# and file-load-bench (the file mode's load and framing) on the 100 MB file.
 #
 #   scripts/bench.sh [SIZE...]      sizes default to 10M 100M 500M
 #   REPEAT=9 scripts/bench.sh 100M  runs per contender (default 7; three times
@@ -15,7 +16,7 @@ scripts/install-deps.sh bench
 
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSALY_BENCH=ON \
   -DTESSALY_VIEWER=OFF -DTESSALY_TESTS=OFF >/dev/null
-cmake --build build-bench -j "$(nproc)" --target ase-bench tessaly-dump
+cmake --build build-bench -j "$(nproc)" --target ase-bench file-load-bench tessaly-dump
 
 sizes=("$@")
 [ ${#sizes[@]} -eq 0 ] && sizes=(10M 100M 500M)
@@ -33,4 +34,9 @@ for size in "${sizes[@]}"; do
   [ "$(stat -c %s "out/large-$size.ase")" -lt 100000000 ] && repeat=$((repeat * 3))
   build-bench/bin/ase-bench --repeat "$repeat" "${dump[@]}" "out/large-$size.ase"
   echo
+  # The viewer's file mode (load and framing) against tessaly-dump --summary.
+  if [ "$size" = 100M ]; then
+    build-bench/bin/file-load-bench --repeat "$repeat" "out/large-$size.ase"
+    echo
+  fi
 done

@@ -34,6 +34,9 @@ class TTokenStream {
   static TTokenStream LoadFromFile(const std::string& fileName);
   // A stream over text held in memory, prepared exactly as a file's bytes.
   static TTokenStream FromText(std::string text);
+  // A stream over text already prepared as PrepareText does (no NUL byte,
+  // no byte-order mark to decode), taken as it is.
+  static TTokenStream FromPrepared(std::string_view text);
 
   TTokenStream(TTokenStream&&) = default;
   TTokenStream& operator=(TTokenStream&&) = default;
@@ -65,6 +68,23 @@ class TTokenStream {
 
   // Current brace depth: +1 for every "{" token, -1 for every "}" token.
   int Depth = 0;
+
+  // A place in the stream: where the next token is looked for, the depth
+  // there and the token cut last. Going back to a mark reads the same tokens
+  // again, for a reader that reads a stretch of text twice.
+  struct Mark {
+    size_t position;
+    size_t tokenStart;
+    int depth;
+  };
+  Mark Here() const { return {position_, tokenStart_, Depth}; }
+  void GoBackTo(const Mark& mark) {
+    position_ = mark.position;
+    tokenStart_ = mark.tokenStart;
+    Depth = mark.depth;
+  }
+  // Offset in Text() just after the token cut last.
+  size_t Offset() const { return position_; }
 
   std::string_view Text() const { return std::string_view(text_, size_); }
   // 1-based line of the token most recently cut (of the last line of the text
@@ -112,8 +132,6 @@ class TTokenStream {
   // Takes a buffer of at least size + kPadding bytes whose first size bytes
   // (the text) hold no NUL byte, and fills the padding.
   TTokenStream(Buffer buffer, size_t size);
-  // A stream over text already prepared by PrepareText.
-  static TTokenStream FromPrepared(std::string_view text);
   int LineAt(size_t offset) const;
 
   // The end of the token that starts at `pos`: the first delimiter from there

@@ -121,6 +121,7 @@ void Write(JsonWriter& j, const TASEFace& f) {
   j.Raw("{\"A\":"), j.Int(f.A), j.Raw(",\"B\":"), j.Int(f.B), j.Raw(",\"C\":"), j.Int(f.C);
   j.Raw(",\"AB\":"), j.Bool(f.AB), j.Raw(",\"BC\":"), j.Bool(f.BC), j.Raw(",\"CA\":"), j.Bool(f.CA);
   j.Raw(",\"Smoothing\":"), j.Int(f.Smoothing), j.Raw(",\"MaterialID\":"), j.Int(f.MaterialID);
+  j.Raw(",\"SmoothingGroups\":"), j.Int(f.SmoothingGroups);
   j.Raw("}");
 }
 void Write(JsonWriter& j, const TASEScene& s);
@@ -208,6 +209,7 @@ void Write(JsonWriter& j, const TASEMaterial& m) {
   Write(o.Field("Falloff"), m.Falloff);
   Write(o.Field("XPType"), m.XPType);
   WriteArray(o.Field("Maps"), m.Maps);
+  WriteArray(o.Field("SubMaterials"), m.SubMaterials);
 }
 
 void Write(JsonWriter& j, const TASEMaterialList& l) {

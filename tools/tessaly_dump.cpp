@@ -15,9 +15,13 @@ namespace {
 using namespace tessaly;
 
 constexpr const char* kUsage =
-    "usage: tessaly-dump [--summary] FILE\n"
+    "usage: tessaly-dump [--summary] [--recover] FILE\n"
     "Loads an ASE file and prints the document as JSON (or, with --summary, a short\n"
-    "summary). Exit code 0 when the file loads, 1 on a load error, 2 on bad usage.\n";
+    "summary). With --recover a file the strict reading cannot load is mended where\n"
+    "it can be and read as far as it goes; each mend is a warning, listed in the\n"
+    "output and on stderr as FILE:LINE: MESSAGE.\n"
+    "Exit code 0 when the file loads (with --recover: when it can be read at all),\n"
+    "1 on a load error, 2 on bad usage.\n";
 
 struct Totals {
   long long vertices = 0;
@@ -57,6 +61,15 @@ void PrintSummary(const TASEFile& d, const std::string& file) {
   std::printf("faces:     %lld\n", t.faces);
 }
 
+// FILE:LINE: MESSAGE on stderr, or FILE: MESSAGE when no line applies.
+void Report(const char* file, int line, const std::string& message) {
+  if (line > 0) {
+    std::fprintf(stderr, "%s:%d: %s\n", file, line, message.c_str());
+  } else {
+    std::fprintf(stderr, "%s: %s\n", file, message.c_str());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,10 +77,13 @@ int main(int argc, char** argv) {
   // File names are UTF-8 inside.
   const std::vector<std::string> arguments = Utf8Arguments(argc, argv);
   bool summary = false;
+  bool recover = false;
   const char* file = nullptr;
   for (const std::string& argument : arguments) {
     if (argument == "--summary" && !summary) {
       summary = true;
+    } else if (argument == "--recover" && !recover) {
+      recover = true;
     } else if (argument == "--help" || argument == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
@@ -86,8 +102,13 @@ int main(int argc, char** argv) {
   TASEFile document;
   std::optional<std::string> message;
   int line = 0;
+  std::vector<TASEWarning> warnings;
   try {
-    document.LoadFromFile(file);
+    if (recover) {
+      warnings = document.LoadFromFile(file, TASELoadOptions{.Recover = true});
+    } else {
+      document.LoadFromFile(file);
+    }
   } catch (const EParseError& e) {
     message = e.what();
     line = e.Line();
@@ -95,16 +116,13 @@ int main(int argc, char** argv) {
     // Memory exhausted and the like: report it like a load error.
     message = e.what();
   }
-  if (message) {
-    if (line > 0) {
-      std::fprintf(stderr, "%s:%d: %s\n", file, line, message->c_str());
-    } else {
-      std::fprintf(stderr, "%s: %s\n", file, message->c_str());
-    }
-  }
+  for (const TASEWarning& w : warnings)
+    Report(file, w.Line, w.Message);
+  if (message) Report(file, line, *message);
 
   if (summary) {
     PrintSummary(document, file);
+    if (recover) std::printf("warnings:  %zu\n", warnings.size());
     if (message) std::printf("error:     %s\n", message->c_str());
   } else {
     JsonWriter json(stdout);
@@ -123,6 +141,17 @@ int main(int argc, char** argv) {
       json.Raw("}");
     } else {
       json.Null();
+    }
+    if (recover) {
+      json.Raw(",\n\"warnings\": [");
+      for (size_t i = 0; i < warnings.size(); ++i) {
+        json.Raw(i == 0 ? "{\"line\": " : ",\n  {\"line\": ");
+        json.Int(warnings[i].Line);
+        json.Raw(", \"message\": ");
+        json.String(warnings[i].Message);
+        json.Raw("}");
+      }
+      json.Raw("]");
     }
     json.Raw(",\n\"document\": ");
     WriteDocument(json, document);

@@ -75,7 +75,7 @@ void RenderDocument(const TASEFile& document) {
   }
 }
 
-void RenderScene() {
+void ClearAndPlaceModel() {
   GL.glClearColor(kClearColor[0], kClearColor[1], kClearColor[2], kClearColor[3]);
   GL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   GL.glLoadIdentity();
@@ -83,6 +83,10 @@ void RenderScene() {
   GL.glRotatef(static_cast<float>(Viewer.SpinAngle), 0.0f, 1.0f, 0.0f);
   GL.glRotatef(static_cast<float>(Viewer.TiltAngle), 1.0f, 0.0f, 0.0f);
   GL.glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);
+}
+
+void RenderScene() {
+  ClearAndPlaceModel();
   if (Viewer.CurrentDocument != nullptr) RenderDocument(*Viewer.CurrentDocument);
   PresentFrame();
 }

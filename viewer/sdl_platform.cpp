@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "viewer/render_context.h"
 #include "viewer/shell.h"
@@ -30,7 +32,7 @@ constexpr uint64_t kTimerPeriodMs = 1;
 constexpr uint64_t kMinTimerPeriodMs = 10;
 
 struct TMessage {
-  enum TKind { kWindow, kTimer, kQuit } Kind = kWindow;
+  enum TKind { kWindow, kTimer, kDrop, kQuit } Kind = kWindow;
   uint32_t Message = 0;
   WPARAM WParam = 0;
   LPARAM LParam = 0;
@@ -40,6 +42,7 @@ struct TMessage {
 WPARAM VirtualKey(SDL_Scancode scancode) {
   if (scancode == SDL_SCANCODE_LEFTBRACKET) return VK_OEM_4;
   if (scancode == SDL_SCANCODE_RIGHTBRACKET) return VK_OEM_6;
+  if (scancode == SDL_SCANCODE_HOME) return VK_HOME;
   if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z)
     return 'A' + (scancode - SDL_SCANCODE_A);
   return 0;
@@ -60,6 +63,7 @@ WPARAM MouseKeys(uint32_t buttons, SDL_Keymod modifiers) {
 
 class TSDLWindowSystem final : public TWindowSystem {
  public:
+  explicit TSDLWindowSystem(const TViewerProcedures& procedures) : procedures_(procedures) {}
   ~TSDLWindowSystem() override {
     if (palette_ != nullptr) SDL_FreePalette(palette_);
     if (context_ != nullptr) {
@@ -163,12 +167,19 @@ class TSDLWindowSystem final : public TWindowSystem {
 
   void Dispatch(const TMessage& message) {
     if (message.Kind == TMessage::kTimer) {
-      SpinTimerProc();
+      procedures_.TimerProc();
     } else if (message.Kind == TMessage::kWindow) {
       if (message.Message == WM_DESTROY) destroyed_ = true;
-      ViewerWindowProc(message.Message, message.WParam, message.LParam);
+      procedures_.WindowProc(message.Message, message.WParam, message.LParam);
+    } else if (message.Kind == TMessage::kDrop) {
+      std::vector<std::string> paths;
+      paths.swap(droppedPaths_);
+      // Nothing is loaded once the window is destroyed.
+      if (procedures_.DropFiles != nullptr && !destroyed_) procedures_.DropFiles(paths);
     }
   }
+
+  void LoadFirstModel() { procedures_.LoadFirstModel(); }
 
   // TWindowSystem.
   bool CreateRenderContext() override {
@@ -220,6 +231,9 @@ class TSDLWindowSystem final : public TWindowSystem {
     quitCode_ = exitCode;
   }
   void Sleep(uint32_t milliseconds) override { SDL_Delay(milliseconds); }
+  void SetWindowTitle(const std::string& title) override {
+    if (window_ != nullptr) SDL_SetWindowTitle(window_, title.c_str());
+  }
 
  private:
   bool PollMessage(TMessage& message) {
@@ -283,6 +297,24 @@ class TSDLWindowSystem final : public TWindowSystem {
         message.LParam = MakeLParam(static_cast<uint32_t>(event.motion.x),
                                     static_cast<uint32_t>(event.motion.y));
         return true;
+      // The files of one drop come one event each between a begin and a
+      // complete event, and are handed on together.
+      case SDL_DROPBEGIN:
+        droppedPaths_.clear();
+        return false;
+      case SDL_DROPFILE:
+        if (event.drop.file != nullptr) {
+          droppedPaths_.emplace_back(event.drop.file);
+          SDL_free(event.drop.file);
+        }
+        return false;
+      case SDL_DROPTEXT:
+        SDL_free(event.drop.file);
+        return false;
+      case SDL_DROPCOMPLETE:
+        if (droppedPaths_.empty()) return false;
+        message.Kind = TMessage::kDrop;
+        return true;
       case SDL_SYSWMEVENT: {
         const SDL_SysWMmsg* wm = event.syswm.msg;
         if (wm == nullptr || wm->subsystem != SDL_SYSWM_X11) return false;
@@ -298,6 +330,8 @@ class TSDLWindowSystem final : public TWindowSystem {
     }
   }
 
+  TViewerProcedures procedures_;
+  std::vector<std::string> droppedPaths_;
   bool videoStarted_ = false;
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
@@ -324,8 +358,8 @@ void ReportUnhandledError(const std::exception& error, const std::string& fileNa
   ShowErrorBox("Application Error", DescribeUnhandledError(error, fileName));
 }
 
-int RunViewer() {
-  TSDLWindowSystem system;
+int RunViewer(const TViewerProcedures& procedures) {
+  TSDLWindowSystem system(procedures);
   struct TInstalled {
     explicit TInstalled(TWindowSystem* s) { WindowSystem = s; }
     ~TInstalled() { WindowSystem = nullptr; }
@@ -342,8 +376,7 @@ int RunViewer() {
   system.DispatchCreationMessages();
   OpenRenderContext();
 
-  Viewer.CurrentDocument = std::make_unique<TASEFile>();
-  Viewer.CurrentDocument->LoadFromFile(ModelFileName(Viewer.ModelNumber));
+  system.LoadFirstModel();
   Viewer.LastMouse = system.GetCursorPos();
   system.SetTimer(kTimerPeriodMs);
 

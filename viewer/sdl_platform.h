@@ -5,13 +5,17 @@
 #include <exception>
 #include <string>
 
+#include "viewer/shell.h"
+
 namespace tessaly {
 
 // The entry's steps after the OpenGL binding: registers the window class,
 // creates and shows the window, opens the context, loads the first model,
 // runs the message loop until the window is closed and returns the exit
-// code. Load errors are not caught.
-int RunViewer();
+// code. Window messages, timer ticks and dropped files go to the
+// procedures; kViewerProcedures is the viewer without arguments. Load
+// errors are not caught.
+int RunViewer(const TViewerProcedures& procedures);
 
 // Shows an error box with the title and the text, and writes the text to
 // stderr.

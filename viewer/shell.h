@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <vector>
 
 namespace tessaly {
 
@@ -31,6 +32,9 @@ inline constexpr WPARAM MK_XBUTTON2 = 0x40;
 // Key codes of the keys at the positions of "[" and "]" on a US layout.
 inline constexpr WPARAM VK_OEM_4 = 219;
 inline constexpr WPARAM VK_OEM_6 = 221;
+// Further key codes the platform delivers: Home, and the letters as their
+// upper-case characters 'A' to 'Z'.
+inline constexpr WPARAM VK_HOME = 0x24;
 
 // A position or size packed as two unsigned 16-bit halves: x or width low.
 inline constexpr LPARAM MakeLParam(uint32_t low, uint32_t high) {
@@ -55,6 +59,21 @@ void ReloadModel();
 
 // One timer tick: one degree more spin, then a frame.
 void SpinTimerProc();
+
+// What the platform layer dispatches to: every window message to WindowProc,
+// every timer tick to TimerProc. LoadFirstModel runs once, after the context
+// is open and before the first tick. DropFiles receives the paths of the
+// files dropped onto the window in one go; without it drops are ignored.
+struct TViewerProcedures {
+  LRESULT (*WindowProc)(uint32_t message, WPARAM wParam, LPARAM lParam) = nullptr;
+  void (*TimerProc)() = nullptr;
+  void (*LoadFirstModel)() = nullptr;
+  void (*DropFiles)(const std::vector<std::string>& paths) = nullptr;
+};
+
+// The viewer without arguments: the six bundled names.
+inline constexpr TViewerProcedures kViewerProcedures{ViewerWindowProc, SpinTimerProc, ReloadModel,
+                                                     nullptr};
 
 // The text reported for an error that ends the process: names the error's
 // class and the module, and the code address where it was raised when that is

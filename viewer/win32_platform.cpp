@@ -21,6 +21,8 @@
 // After the viewer's headers: the Windows header's message and key macros
 // stand for the same values as the viewer's constants.
 #include <windows.h>
+// After the Windows header, which it needs.
+#include <shellapi.h>
 
 namespace tessaly {
 
@@ -125,6 +127,14 @@ class TWin32WindowSystem final : public TWindowSystem {
   void SwapBuffers() override { ::SwapBuffers(dc_); }
   void PostQuitMessage(int exitCode) override { ::PostQuitMessage(exitCode); }
   void Sleep(uint32_t milliseconds) override { ::Sleep(milliseconds); }
+  // Straight to the wide default handling: SetWindowTextW would pass the text
+  // through the ANSI window procedure and so through the ANSI code page,
+  // losing the file names' other characters.
+  void SetWindowTitle(const std::string& title) override {
+    if (window_ == nullptr) return;
+    const std::wstring text = WideFromUtf8(title);
+    DefWindowProcW(window_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  }
 
  private:
   // ChoosePixelFormat through the binding, SetPixelFormat, then the full
@@ -169,6 +179,8 @@ class TWin32WindowSystem final : public TWindowSystem {
 // by an error, messages get the default handling only.
 std::exception_ptr pendingError;
 bool ended = false;
+// Where messages, ticks and dropped files go, for the run.
+TViewerProcedures procedures;
 
 template <class Handler>
 void Guarded(Handler&& handler) {
@@ -180,9 +192,28 @@ void Guarded(Handler&& handler) {
   }
 }
 
+// The paths of the files dropped in one go, as UTF-8.
+std::vector<std::string> DroppedPaths(HDROP drop) {
+  std::vector<std::string> paths;
+  const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT i = 0; i < count; ++i) {
+    std::wstring path(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+    DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size()));
+    paths.push_back(Utf8FromWide(path.c_str()));
+  }
+  return paths;
+}
+
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DROPFILES) {
+    HDROP drop = reinterpret_cast<HDROP>(wParam);
+    const std::vector<std::string> paths = DroppedPaths(drop);
+    DragFinish(drop);
+    if (procedures.DropFiles != nullptr) Guarded([&] { procedures.DropFiles(paths); });
+    return 0;
+  }
   LRESULT result = 0;
-  Guarded([&] { result = ViewerWindowProc(message, wParam, lParam); });
+  Guarded([&] { result = procedures.WindowProc(message, wParam, lParam); });
   // WM_DESTROY is the viewer's own; everything else also gets the default
   // handling, closing and painting included.
   if (message == WM_DESTROY && !ended) return result;
@@ -190,7 +221,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 VOID CALLBACK TimerProc(HWND, UINT, UINT_PTR, DWORD) {
-  Guarded([] { SpinTimerProc(); });
+  Guarded([] { procedures.TimerProc(); });
 }
 
 bool RegisterViewerClass() {
@@ -226,6 +257,18 @@ HWND CreateViewerWindow() {
 
 }  // namespace
 
+void ConnectStandardStreams() {
+  const auto missing = [](DWORD which) {
+    HANDLE handle = GetStdHandle(which);
+    return handle == nullptr || handle == INVALID_HANDLE_VALUE;
+  };
+  const bool out = missing(STD_OUTPUT_HANDLE), err = missing(STD_ERROR_HANDLE);
+  if (!out && !err) return;
+  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+  if (out) std::freopen("CONOUT$", "w", stdout);
+  if (err) std::freopen("CONOUT$", "w", stderr);
+}
+
 void ShowErrorBox(const char* title, const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
@@ -238,7 +281,8 @@ void ReportUnhandledError(const std::exception& error, const std::string& fileNa
                DescribeUnhandledError(error, fileName, ModuleName(), ThrowAddressOf(error)));
 }
 
-int RunViewer() {
+int RunViewer(const TViewerProcedures& viewerProcedures) {
+  procedures = viewerProcedures;
   TWin32WindowSystem system;
   struct TInstalled {
     explicit TInstalled(TWindowSystem* s) { WindowSystem = s; }
@@ -264,10 +308,11 @@ int RunViewer() {
     MessageBoxA(nullptr, "WinCreate failed", nullptr, MB_OK);
     return 0;
   }
+  // Files can be dropped on the window when there is somewhere for them to go.
+  if (procedures.DropFiles != nullptr) DragAcceptFiles(system.Window(), TRUE);
   OpenRenderContext();
 
-  Viewer.CurrentDocument = std::make_unique<TASEFile>();
-  Viewer.CurrentDocument->LoadFromFile(ModelFileName(Viewer.ModelNumber));
+  procedures.LoadFirstModel();
   POINT cursor = {};
   GetCursorPos(&cursor);
   Viewer.LastMouse = {static_cast<int32_t>(cursor.x), static_cast<int32_t>(cursor.y)};

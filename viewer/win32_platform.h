@@ -5,14 +5,22 @@
 #include <exception>
 #include <string>
 
+#include "viewer/shell.h"
+
 namespace tessaly {
 
 // The entry's steps after the OpenGL binding: registers the window class,
 // creates and shows the window, opens the context, loads the first model,
 // runs the message loop until the window is closed and returns the exit
-// code. Load errors are not caught: they leave here, whether raised at start
-// or inside a message handler.
-int RunViewer();
+// code. Window messages, timer ticks and dropped files go to the procedures;
+// kViewerProcedures is the viewer without arguments. Load errors are not
+// caught: they leave here, whether raised at start or inside a handler.
+int RunViewer(const TViewerProcedures& procedures);
+
+// A GUI program started from a console has no standard streams: they are
+// connected to that console, so that --help, --version and the messages on
+// stderr show there. Streams the program was given stay as they are.
+void ConnectStandardStreams();
 
 // Shows an error box with the title and the text (UTF-8), and writes the text
 // to stderr.

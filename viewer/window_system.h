@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace tessaly {
@@ -43,6 +44,9 @@ class TWindowSystem {
   // Asks the message loop to end with the exit code.
   virtual void PostQuitMessage(int exitCode) = 0;
   virtual void Sleep(uint32_t milliseconds) = 0;
+  // Sets the text of the viewer window's title bar (UTF-8; file names are
+  // passed on as their bytes).
+  virtual void SetWindowTitle(const std::string& title) = 0;
 };
 
 extern TWindowSystem* WindowSystem;

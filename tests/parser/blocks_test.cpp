@@ -2,8 +2,11 @@
 // node transforms, groups, and the mesh block.
 #include <array>
 #include <functional>
+#include <nlohmann/json.hpp>
+#include <regex>
 #include <string>
 
+#include "ase_model/ase_reader.h"
 #include "parser_test_util.h"
 
 namespace tessaly {
@@ -286,8 +289,8 @@ TEST(Material, SecondMapReplacesTheFirstWhole) {
 }
 
 TEST(Material, NestedBlocksOverrideInTextOrder) {
-  // A sub-material is not a keyword of the material: its keywords act on
-  // the material itself, the values written last winning.
+  // The keywords inside sub-materials act on the material itself as well,
+  // the values written last winning (the sub-materials are kept besides).
   const auto doc = MustLoad(
       InMaterial("*MATERIAL_NAME \"outer\" *MATERIAL_DIFFUSE 1 1 1 *MATERIAL_SHINE 0.5\n"
                  "*SUBMATERIAL 0 { *MATERIAL_NAME \"sub0\" *MATERIAL_DIFFUSE 0.5 0.5 0.5 }\n"
@@ -297,6 +300,147 @@ TEST(Material, NestedBlocksOverrideInTextOrder) {
   ExpectColor(m.Diffuse, 0.5f, 0.5f, 0.5f, 1, "diffuse");
   EXPECT_EQ(m.Shine, 0.5f);
   EXPECT_EQ(m.Maps[kMapDiffuse]->Name, "m");
+}
+
+// ------------------------------------------------------------ sub-materials
+
+// A material and its sub-materials as text: the name, the diffuse map's
+// bitmap in parentheses when it has one, then its sub-materials by number in
+// brackets, "-" for an empty slot.
+std::string Tree(const TASEMaterial& m) {
+  std::string text = m.Name;
+  if (m.Maps[kMapDiffuse]) text += "(" + m.Maps[kMapDiffuse]->Bitmap + ")";
+  if (m.SubMaterials.empty()) return text;
+  text += "[";
+  for (size_t i = 0; i < m.SubMaterials.size(); ++i) {
+    if (i > 0) text += " ";
+    text += m.SubMaterials[i] ? Tree(*m.SubMaterials[i]) : "-";
+  }
+  return text + "]";
+}
+
+// The same text with "*SUBMATERIAL" made an unknown keyword: how it read
+// before sub-materials were kept.
+std::string WithoutSubMaterialKeyword(const std::string& text) {
+  static const std::regex keyword("(^|\\s)\\*SUBMATERIAL(?=\\s|$)", std::regex::icase);
+  return std::regex_replace(text, keyword, "$1*UNKNOWN_BLOCK");
+}
+
+TEST(SubMaterial, Nestings) {
+  const struct {
+    const char* what;
+    std::string body;
+    const char* tree;     // of material 0
+    const char* message;  // nullptr: loads
+  } cases[] = {
+      {"one level", R"(*MATERIAL_NAME "p" *SUBMATERIAL 0 { *MATERIAL_NAME "a" }
+                       *SUBMATERIAL 1 { *MATERIAL_NAME "b" })",
+       "b[a b]", nullptr},
+      {"gap and descending numbers",
+       R"(*SUBMATERIAL 2 { *MATERIAL_NAME "c" } *SUBMATERIAL 0 { *MATERIAL_NAME "a" })", "a[a - c]",
+       nullptr},
+      {"a number given twice: the later block replaces the earlier",
+       R"(*SUBMATERIAL 0 { *MATERIAL_NAME "a" } *SUBMATERIAL 0 { *MATERIAL_CLASS "b" })", "a[]",
+       nullptr},
+      // Each sub-material is read by the rule of every material: the keywords
+      // of its own sub-materials act on it too.
+      {"nested sub-sub-materials", R"(*MATERIAL_NAME "p"
+         *SUBMATERIAL 0 { *MATERIAL_NAME "a" *SUBMATERIAL 0 { *MATERIAL_NAME "a0" }
+           *SUBMATERIAL 1 { *MATERIAL_NAME "a1" *SUBMATERIAL 0 { *MATERIAL_NAME "a10" } } }
+         *SUBMATERIAL 1 { *MATERIAL_NAME "b" })",
+       "b[a10[a0 a10[a10]] b]", nullptr},
+      {"maps of sub-materials", R"(*MAP_DIFFUSE { *BITMAP "p.tga" }
+         *SUBMATERIAL 0 { *MATERIAL_NAME "a" *MAP_DIFFUSE { *BITMAP "a.tga" } }
+         *SUBMATERIAL 1 { *MATERIAL_NAME "b" })",
+       "b(a.tga)[a(a.tga) b]", nullptr},
+      {"keyword in lower case", R"(*submaterial 0 { *material_name "a" })", "a[a]", nullptr},
+      {"inside a block the material does not know",
+       R"(*OTHER { *SUBMATERIAL 3 { *MATERIAL_NAME "d" } })", "d[- - - d]", nullptr},
+      {"no number", R"(*MATERIAL_NAME "p" *SUBMATERIAL { *MATERIAL_NAME "x" })", "x", nullptr},
+      {"negative number", R"(*SUBMATERIAL -1 { *MATERIAL_NAME "x" })", "x", nullptr},
+      {"number beyond the load's budget", R"(*SUBMATERIAL 2000000000 { *MATERIAL_NAME "x" })", "x",
+       nullptr},
+      {"no block", R"(*SUBMATERIAL 0 *MATERIAL_NAME "x")", "x", nullptr},
+      {"a value takes the closing brace",
+       R"(*SUBMATERIAL 0 { *MATERIAL_SHADING } *MATERIAL_NAME "after")", "after[]", nullptr},
+      {"an error inside: not kept, and the load fails as before",
+       "*SUBMATERIAL 0 {\n*MATERIAL_NAME \"a\" *MATERIAL_SHINE x }", "a",
+       "'x' is not a valid floating point value"},
+      {"an error after a whole sub-material: kept",
+       R"(*SUBMATERIAL 0 { *MATERIAL_NAME "a" } *MATERIAL_SHINE x)", "a[a]",
+       "'x' is not a valid floating point value"},
+      {"closed by the material's braces: kept; the text ends in the list",
+       R"(*SUBMATERIAL 0 { *SUBMATERIAL 1 { *MATERIAL_NAME "a")", "a[a[- a]]",
+       "Brackets do not match!"},
+      {"the text ends inside: not kept",
+       R"(*SUBMATERIAL 0 { *SUBMATERIAL 1 { { *MATERIAL_NAME "a")", "a", "Brackets do not match!"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = InMaterial(c.body);
+    const test::Loaded now = LoadText(text);
+    const test::Loaded before = LoadText(WithoutSubMaterialKeyword(text));
+    EXPECT_EQ(now.message, c.message ? c.message : "") << c.what;
+    // Errors and every earlier field as before.
+    EXPECT_EQ(now.message, before.message) << c.what;
+    EXPECT_EQ(now.line, before.line) << c.what;
+    EXPECT_EQ(test::WithoutNewKeys(test::DumpJson(*now.doc)),
+              test::WithoutNewKeys(test::DumpJson(*before.doc)))
+        << c.what;
+    if (now.doc->MaterialList && now.doc->MaterialList->GetMaterial(0)) {
+      EXPECT_EQ(Tree(*now.doc->MaterialList->GetMaterial(0)), c.tree) << c.what;
+    } else {
+      ADD_FAILURE() << c.what << ": no material 0";
+    }
+  }
+}
+
+TEST(SubMaterial, KeepsItsOwnValues) {
+  const auto doc = MustLoad(InMaterial(R"(*MATERIAL_NAME "multi" *MATERIAL_CLASS "Multi"
+      *MATERIAL_DIFFUSE 0.5 0.5 0.5 *NUMSUBMTLS 2
+      *SUBMATERIAL 0 { *MATERIAL_NAME "red" *MATERIAL_DIFFUSE 1 0 0 *MATERIAL_SHINE 0.25
+        *MAP_DIFFUSE { *BITMAP "C:\maps\red.tga" *UVW_U_TILING 2 } }
+      *SUBMATERIAL 1 { *MATERIAL_NAME "green" *MATERIAL_DIFFUSE 0 1 0 })"));
+  const TASEMaterial& multi = Material0(*doc);
+  ASSERT_EQ(multi.SubMaterials.size(), 2u);
+  const TASEMaterial& red = *multi.SubMaterials[0];
+  const TASEMaterial& green = *multi.SubMaterials[1];
+  EXPECT_EQ(red.MaterialClass, "");
+  ExpectColor(red.Diffuse, 1, 0, 0, 1, "red diffuse");
+  ExpectColor(red.Ambient, 0, 0, 0, 1, "red ambient");
+  EXPECT_EQ(red.Shine, 0.25f);
+  ASSERT_TRUE(red.Maps[kMapDiffuse]);
+  EXPECT_EQ(red.Maps[kMapDiffuse]->Bitmap, "C:\\maps\\red.tga");
+  EXPECT_EQ(red.Maps[kMapDiffuse]->UTiling, 2.0f);
+  ExpectColor(green.Diffuse, 0, 1, 0, 1, "green diffuse");
+  EXPECT_EQ(green.Shine, 0.0f);
+  EXPECT_FALSE(green.Maps[kMapDiffuse]);
+  // The dump shows them in the material, numbered.
+  const auto json = nlohmann::json::parse(test::DumpJson(*doc));
+  const auto& subs = json["MaterialList"]["Materials"][0]["SubMaterials"];
+  ASSERT_EQ(subs.size(), 2u);
+  EXPECT_EQ(subs[0]["Maps"][1]["Bitmap"], "C:\\maps\\red.tga");
+  EXPECT_EQ(subs[1]["Diffuse"], nlohmann::json::parse("[0, 1, 0, 1]"));
+  EXPECT_EQ(subs[1]["SubMaterials"], nlohmann::json::array());
+}
+
+TEST(SubMaterial, NestingIsKeptToALimitedDepth) {
+  // Each level is read once more for every level around it, so only so many
+  // levels are kept; deeper blocks still act on the levels around them.
+  constexpr int kLevels = TASEReader::kReadAheadDepth + 3;
+  std::string body;
+  for (int level = 1; level <= kLevels; ++level)
+    body += "*SUBMATERIAL 0 { *MATERIAL_WIRESIZE " + std::to_string(level) + " ";
+  body += std::string(kLevels, '}');
+  for (size_t i = body.size() - kLevels; i < body.size(); ++i)
+    body.insert(i++, " ");
+  const auto doc = MustLoad(InMaterial(body));
+  int kept = 0;
+  for (const TASEMaterial* m = &Material0(*doc); !m->SubMaterials.empty();
+       m = m->SubMaterials[0].get()) {
+    ++kept;
+    EXPECT_EQ(m->WireSize, kLevels) << "level " << kept;
+  }
+  EXPECT_EQ(kept, TASEReader::kReadAheadDepth);
 }
 
 TEST(MaterialList, NumberedSlots) {

@@ -1,8 +1,11 @@
 // Real files written by other programs: each loads, or fails with exactly the
 // message the reading rules give for what it holds.
+#include <cinttypes>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "parser_test_util.h"
 
@@ -99,6 +102,57 @@ TEST(Corpus, EveryFileLoadsOrFailsAsTheRulesDemand) {
       EXPECT_TRUE(listed.count(entry.path().filename().string()))
           << entry.path().filename() << " has no entry";
     }
+  }
+}
+
+uint64_t Fnv1a(std::string_view bytes) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (const char c : bytes)
+    h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+  return h;
+}
+
+// Every field the dump showed before sub-materials and smoothing groups were
+// kept is unchanged, byte for byte, in every corpus file (also as far as a
+// failing load got). The figures are the length and FNV-1a hash of the JSON
+// the dump wrote before.
+TEST(Corpus, DumpKeepsEveryEarlierFieldByteForByte) {
+  struct Golden {
+    const char* name;
+    size_t length;
+    uint64_t hash;
+  };
+  const Golden kGolden[] = {
+      {"01_assimp_threecubesgreen.ase", 6978, 0x92b9a479cfe084dcull},
+      {"03_assimp_anim2.ase", 4991, 0x7dfd083ffd6caf16ull},
+      {"04_assimp_motioncapturerom.ase", 287682, 0x731b942566e23e63ull},
+      {"06_assimp_uvtransform_rot72_mirror.ase", 6214, 0xdeda2e029ecd365full},
+      {"11_station15_grass_q3map2.ase", 5645, 0x24730d31685e1ebfull},
+      {"13_vega_ceilinglight2_multisub.ase", 83919, 0x615700e636446e2cull},
+      {"17_football_goals.ase", 587053, 0x0ad8eadae82a3fb2ull},
+      {"19_football_redcard.ase", 3341, 0x50a19273e86e49d0ull},
+      {"28_cafu_tonnetest_lod5_mapchannel.ase", 3105, 0x177bccda4637fac6ull},
+      {"29_cafu_lamp1_lightray3d.ase", 7192, 0x89f3735b10918360ull},
+      {"30_cafu_regal_dirt_lightray3d.ase", 32016, 0x5f27cd8f15e69f08ull},
+      {"31_vreng_liberty.ase", 473634, 0xd0ddcd45a300cffeull},
+      {"35_trenchbroom_player_missing_brace.ase", 750, 0x1803aa41716e19aeull},
+      {"36_trenchbroom_cuboid_io_scene_ase.ase", 129, 0x992b5ae1bff619dcull},
+  };
+  const std::filesystem::path dir = TESSALY_CORPUS_DIR;
+  for (const Golden& g : kGolden) {
+    TASEFile doc;
+    try {
+      doc.LoadFromFile((dir / g.name).string());
+    } catch (const EParseError&) {
+    }
+    const std::string json = test::WithoutNewKeys(test::DumpJson(doc));
+    char actual[160];
+    std::snprintf(actual, sizeof actual, "{\"%s\", %zu, 0x%016" PRIx64 "ull},", g.name, json.size(),
+                  Fnv1a(json));
+    char expected[160];
+    std::snprintf(expected, sizeof expected, "{\"%s\", %zu, 0x%016" PRIx64 "ull},", g.name,
+                  g.length, g.hash);
+    EXPECT_STREQ(actual, expected);
   }
 }
 

@@ -144,7 +144,8 @@ const char* const kCompleteDocument = R"({
      "Bitmap": "C:\\maps\\paint.tga", "MapType": "Screen", "UOffset": 0, "VOffset": 0,
      "UTiling": 2, "VTiling": 1, "Angle": 0, "Blur": 1, "BlurOffset": 0, "NoiseAmount": 1,
      "NoiseSize": 1, "NoiseLevel": 1, "NoisePhase": 0, "BitmapFilter": "Pyramidal"},
-    null, null, null, null, null, null, null, null, null]},
+    null, null, null, null, null, null, null, null, null],
+   "SubMaterials": []},
   null,
   {"Name": "Glass", "MaterialClass": "", "Ambient": [0, 0, 0, 1], "Diffuse": [0.5, 0.6, 0.7, 1],
    "Specular": [0, 0, 0, 1], "Shine": 0, "ShineStrength": 0, "Transparency": 1, "WireSize": 1,
@@ -158,7 +159,8 @@ const char* const kCompleteDocument = R"({
     {"Name": "", "MapClass": "", "SubNo": 0, "Amount": "inf", "Bitmap": "", "MapType": "",
      "UOffset": 0, "VOffset": 0, "UTiling": 0, "VTiling": 0, "Angle": 0, "Blur": 0,
      "BlurOffset": 0, "NoiseAmount": 0, "NoiseSize": 0, "NoiseLevel": 0, "NoisePhase": 0,
-     "BitmapFilter": ""}]}]},
+     "BitmapFilter": ""}],
+   "SubMaterials": []}]},
  "GeomObjects": [
   {"NodeName": "Box01",
    "NodeTM": {"NodeName": "Box01", "InheritPos": [0, 0, 0], "InheritRot": [0, 0, 0],
@@ -170,9 +172,9 @@ const char* const kCompleteDocument = R"({
     "VertexList": {"Vertices": [[0, 0, 0], [1, 0, 0], [0, 0, 0], [0.1, 1, 0]]},
     "FaceList": {"Faces": [
       {"A": 0, "B": 1, "C": 3, "AB": true, "BC": true, "CA": false, "Smoothing": 0,
-       "MaterialID": 2},
+       "MaterialID": 2, "SmoothingGroups": 1},
       {"A": 1, "B": 2, "C": 3, "AB": false, "BC": true, "CA": true, "Smoothing": 0,
-       "MaterialID": 0}]},
+       "MaterialID": 0, "SmoothingGroups": 0}]},
     "Normals": {"VertexNormals": [[0, 0, 1], [0, 0, 1], [0, 0, 0], [0, 0, 1]],
                 "FaceNormals": [[0, 0, 1], [0, 0, -1]]},
     "TVertexList": {"TVertices": [[0, 0, 0], [1, 0, 0], [0.5, 1, 0]]},
@@ -231,6 +233,36 @@ TEST(DumpTool, NonFiniteAndExtremeFloats) {
   EXPECT_EQ(static_cast<float>(scene["BackgroundStatic"][1].get<double>()), 3.4028235e38f);
   EXPECT_EQ(static_cast<float>(scene["BackgroundStatic"][2].get<double>()), 1e-45f);
   EXPECT_NE(run.out.find("[16777216,0.3,-0,1]"), std::string::npos) << run.out;
+}
+
+TEST(DumpTool, Recover) {
+  // A file left with a block open: mended, exit 0, the warning in the JSON
+  // and on stderr.
+  const std::string path =
+      std::string(TESSALY_CORPUS_DIR) + "/35_trenchbroom_player_missing_brace.ase";
+  const std::string message =
+      "'*MATERIAL_LIST' opened at line 12 was not closed before '*GEOMOBJECT' at line 31";
+  DumpRun run = RunDump({"--recover", path});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, path + ":31: " + message + "\n");
+  const json j = json::parse(run.out);
+  EXPECT_TRUE(j["error"].is_null());
+  EXPECT_EQ(j["warnings"], json::parse(R"([{"line": 31, "message": ")" + message + "\"}]"));
+  EXPECT_EQ(j["document"]["GeomObjects"].size(), 1u);
+
+  run = RunDump({"--summary", "--recover", path});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.out.find("faces:     726\nwarnings:  1\n"), std::string::npos) << run.out;
+
+  // A file that loads: no warning. One that cannot be opened: exit 1.
+  run = RunDump({"--recover", Fixture("complete.ase")});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(json::parse(run.out)["warnings"], json::array());
+  run = RunDump({"--recover", "/nonexistent-tessaly/none.ase"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_FALSE(json::parse(run.out)["error"].is_null());
+  EXPECT_EQ(RunDump({"--recover", "--recover", path}).exitCode, 2);
 }
 
 }  // namespace

@@ -34,40 +34,6 @@ std::string Repeat(const std::string& unit, size_t times) {
   return text;
 }
 
-// The whole document as JSON, to compare two loads.
-std::string Dump(const TASEFile& doc) {
-#ifdef _WIN32
-  // No memory streams: a scratch file, read back.
-  const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                     ("tessaly_dump_" + std::to_string(::getpid()) + ".json");
-  std::FILE* out = _wfopen(path.c_str(), L"w+b");
-  {
-    JsonWriter json(out);
-    WriteDocument(json, doc);
-  }
-  std::rewind(out);
-  std::string text;
-  char chunk[1 << 16];
-  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, out)) > 0;)
-    text.append(chunk, got);
-  std::fclose(out);
-  std::filesystem::remove(path);
-  return text;
-#else
-  char* buffer = nullptr;
-  size_t size = 0;
-  std::FILE* out = open_memstream(&buffer, &size);
-  {
-    JsonWriter json(out);
-    WriteDocument(json, doc);
-  }
-  std::fclose(out);
-  std::string text(buffer, size);
-  std::free(buffer);
-  return text;
-#endif
-}
-
 // --- Deep nesting -----------------------------------------------------------
 
 struct Case {
@@ -117,7 +83,16 @@ INSTANTIATE_TEST_SUITE_P(
             "MillionNestedKnownBlocks",
             Repeat("*GROUP \"g\" { *GEOMOBJECT { *NODE_TM { } *MESH { *MESH_FACE_LIST { ", 200000) +
                 Repeat("*MATERIAL_LIST { *MATERIAL 0 { *MAP_DIFFUSE { ", 200000),
-            "Brackets do not match!"}),
+            "Brackets do not match!"},
+        // Sub-materials are read ahead to a few levels only, so each token is
+        // read a bounded number of times, by a bounded recursion.
+        Case{"MillionNestedSubMaterials",
+             "*MATERIAL_LIST { *MATERIAL 0 { " +
+                 Repeat("*SUBMATERIAL 0 { *MATERIAL_SHINE 0.5 ", 1000000) + kMillionClose + "} }",
+             nullptr},
+        Case{"MillionNestedSubMaterialsUnclosed",
+             "*MATERIAL_LIST { *MATERIAL 0 { " + Repeat("*SUBMATERIAL 0 { ", 1000000),
+             "Brackets do not match!"}),
     PrintCase);
 
 // --- 100 MB tokens and strings ---------------------------------------------
@@ -381,7 +356,7 @@ TEST(Hostile, CarriageReturnOnlyLineBreaks) {
   }
   const auto fromLf = MustLoad(lf);
   const auto fromCr = MustLoad(cr);
-  EXPECT_EQ(Dump(*fromCr), Dump(*fromLf));
+  EXPECT_EQ(test::DumpJson(*fromCr), test::DumpJson(*fromLf));
   EXPECT_EQ(fromCr->Comments[0]->Text, "two words");
 
   // Error lines count CR-only line breaks.

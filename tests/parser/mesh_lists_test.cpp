@@ -268,6 +268,81 @@ TEST(FaceList, Lines) {
   }
 }
 
+TEST(FaceList, SmoothingGroups) {
+  // What stands after "*MESH_SMOOTHING" on a face line, up to the next
+  // keyword or brace, gives the face's groups; the other fields are as
+  // before, Smoothing 0 included.
+  const struct {
+    std::string value;
+    uint32_t groups;
+  } cases[] = {
+      {"1", 0x1},
+      {"1,2", 0x3},
+      {"32,", 0x80000000},
+      {"", 0},
+      {"0", 0},
+      {"33", 0},
+      {"1, 2", 0x3},
+      {"1 ,2", 0x3},
+      {"3,3,5", 0x14},
+      {"1,,2", 0x3},
+      {"007", 0x40},
+      {"99999999999,4", 0x8},
+      {"x", 0},
+      {"1,x,3 y 2x -1 +2 1.5 4", 0xD},
+      {"1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31,32",
+       0xFFFFFFFF},
+  };
+  for (const auto& c : cases) {
+    for (const char* after : {" *MESH_MTLID 3", "\n}\n"}) {
+      const bool tagged = after[1] == '*';
+      const auto doc =
+          MustLoad(InMesh("*MESH_FACE_LIST {\n*MESH_FACE 0: A: 0 B: 1 C: 2 AB: 1 "
+                          "BC: 1 CA: 0 *MESH_SMOOTHING " +
+                          c.value + after + (tagged ? "\n}" : "")));
+      const auto& faces = MeshOf(*doc).FaceList->Faces;
+      ASSERT_EQ(faces.size(), 1u) << c.value;
+      EXPECT_EQ(faces[0].SmoothingGroups, c.groups) << '"' << c.value << '"';
+      EXPECT_EQ(Row(faces[0]), Face(0, 1, 2, true, true, false, 0, tagged ? 3 : 0)) << c.value;
+    }
+  }
+}
+
+TEST(FaceList, SmoothingGroupsInOtherPlaces) {
+  const auto groupsOf = [](const std::string& body) {
+    std::vector<uint32_t> groups;
+    const auto doc = MustLoad(InMesh("*MESH_FACE_LIST {\n" + body + "\n}"));
+    for (const TASEFace& f : MeshOf(*doc).FaceList->Faces)
+      groups.push_back(f.SmoothingGroups);
+    return groups;
+  };
+  // The groups end at the next line's keyword.
+  EXPECT_EQ(groupsOf("*MESH_FACE 0: A: 0 B: 1 C: 2 AB: 1 BC: 1 CA: 0 *MESH_SMOOTHING 2\n"
+                     "*MESH_FACE 1: A: 0 B: 1 C: 2 AB: 1 BC: 1 CA: 0"),
+            (std::vector<uint32_t>{0x2, 0}));
+  // And at a brace, whose block the list passes over.
+  EXPECT_EQ(groupsOf("*MESH_FACE 0: A: 0 B: 1 C: 2 AB: 1 BC: 1 CA: 0 *MESH_SMOOTHING 2 { 5 } 6 "
+                     "*MESH_MTLID 1"),
+            (std::vector<uint32_t>{0x2}));
+  // A smoothing tag that reaches the list's loop holds one whole number
+  // (Smoothing as before): the face's only group, replacing those of its
+  // line; a number outside 1 to 32 leaves it in none.
+  const auto doc = MustLoad(
+      InMesh("*MESH_FACE_LIST {\n"
+             "*MESH_FACE 0: A: 0 B: 1 C: 2 AB: 1 BC: 1 CA: 0 *MESH_SMOOTHING 1,2 *MESH_MTLID 0\n"
+             "*MESH_SMOOTHING 5\n"
+             "*MESH_FACE 1: A: 0 B: 1 C: 2 AB: 1 BC: 1 CA: 0 *MESH_MTLID 0 *MESH_SMOOTHING 40\n"
+             "*MESH_FACE 2: A: 0 B: 1 C: 2 AB: 1 BC: 1 CA: 0 *MESH_MTLID 0 *MESH_SMOOTHING -3\n}"));
+  const auto& faces = MeshOf(*doc).FaceList->Faces;
+  ASSERT_EQ(faces.size(), 3u);
+  EXPECT_EQ(faces[0].Smoothing, 5);
+  EXPECT_EQ(faces[0].SmoothingGroups, 0x10u);
+  EXPECT_EQ(faces[1].Smoothing, 40);
+  EXPECT_EQ(faces[1].SmoothingGroups, 0u);
+  EXPECT_EQ(faces[2].Smoothing, -3);
+  EXPECT_EQ(faces[2].SmoothingGroups, 0u);
+}
+
 TEST(FaceList, IndexToken) {
   const struct {
     std::string token;

@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "ase_model/ase_document.h"
 #include "token_stream/token_stream.h"
+#include "tools/json_dump.h"
 
 namespace tessaly::test {
 
@@ -43,6 +47,73 @@ inline std::unique_ptr<TASEFile> MustLoad(const std::string& text) {
                               << "\n--- text ---\n"
                               << text;
   return std::move(result.doc);
+}
+
+// The whole document as tessaly-dump writes it, to compare loads.
+inline std::string DumpJson(const TASEFile& doc) {
+#ifdef _WIN32
+  // No memory streams: a scratch file, read back.
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("tessaly_dump_" + std::to_string(::getpid()) + ".json");
+  std::FILE* out = _wfopen(path.c_str(), L"w+b");
+  {
+    JsonWriter json(out);
+    WriteDocument(json, doc);
+  }
+  std::rewind(out);
+  std::string text;
+  char chunk[1 << 16];
+  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, out)) > 0;)
+    text.append(chunk, got);
+  std::fclose(out);
+  std::filesystem::remove(path);
+  return text;
+#else
+  char* buffer = nullptr;
+  size_t size = 0;
+  std::FILE* out = open_memstream(&buffer, &size);
+  {
+    JsonWriter json(out);
+    WriteDocument(json, doc);
+  }
+  std::fclose(out);
+  std::string text(buffer, size);
+  std::free(buffer);
+  return text;
+#endif
+}
+
+// The JSON of a document without the keys that sub-materials and smoothing
+// groups brought: what the dump wrote before them.
+inline std::string WithoutNewKeys(std::string json) {
+  // Quotes inside JSON strings are escaped, so these keys only match as keys.
+  for (size_t at; (at = json.find(",\"SmoothingGroups\":")) != std::string::npos;) {
+    size_t end = at + std::string_view(",\"SmoothingGroups\":").size();
+    while (end < json.size() && json[end] >= '0' && json[end] <= '9')
+      ++end;
+    json.erase(at, end - at);
+  }
+  for (size_t at; (at = json.find(", \"SubMaterials\": ")) != std::string::npos;) {
+    // The value is an array: skip to its matching bracket, strings aside.
+    size_t end = at + std::string_view(", \"SubMaterials\": ").size();
+    int depth = 0;
+    bool inString = false;
+    do {
+      const char c = json[end++];
+      if (inString) {
+        if (c == '\\') ++end;
+        inString = c != '"';
+      } else if (c == '"') {
+        inString = true;
+      } else if (c == '[' || c == '{') {
+        ++depth;
+      } else if (c == ']' || c == '}') {
+        --depth;
+      }
+    } while (depth > 0 && end < json.size());
+    json.erase(at, end - at);
+  }
+  return json;
 }
 
 // A file in the system's temporary folder, unique to this process and name,

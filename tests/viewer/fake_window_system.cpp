@@ -39,4 +39,8 @@ void TFakeWindowSystem::Sleep(uint32_t milliseconds) {
   recorder_.Note("Sleep", {double(milliseconds)});
 }
 
+void TFakeWindowSystem::SetWindowTitle(const std::string& title) {
+  Title = title;
+}
+
 }  // namespace tessaly::testing

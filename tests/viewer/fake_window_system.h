@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "gl_binding/gl_recorder.h"
@@ -23,11 +24,13 @@ class TFakeWindowSystem final : public TWindowSystem {
   void SwapBuffers() override;
   void PostQuitMessage(int exitCode) override;
   void Sleep(uint32_t milliseconds) override;
+  void SetWindowTitle(const std::string& title) override;
 
   TPixelFormat Format;  // what DescribePixelFormat gives
   bool ContextCreated = true;
   std::vector<TPaletteEntry> Palette;
   std::function<void()> OnDeleteRenderContext;
+  std::string Title;  // the last title set
 
  private:
   TGLRecorder& recorder_;

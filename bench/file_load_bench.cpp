@@ -1,0 +1,214 @@
+// file-load-bench: what the viewer's file mode does before it can show a
+// file, against `tessaly-dump --summary` on the same file.
+//
+//   load+frame  a child that loads the file with the recovering reading (as
+//               the file mode does) and works out the model's frame, then
+//               frees the model and ends;
+//   dump        tessaly-dump --summary FILE > /dev/null, a fresh process.
+//
+// Both are timed from the fork to the child's end, in interleaved rounds;
+// the child of load+frame also reports the time of its load and of its
+// framing alone. Prints best and median of each, and the ratios.
+//
+//   file-load-bench [--repeat N] [--dump PATH] FILE
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ase_model/ase_document.h"
+#include "viewer/model_frame.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace tessaly;
+
+double Since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double CpuSeconds(const struct rusage& usage) {
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// What the load+frame child reports through its pipe.
+struct Inner {
+  double loadSeconds = -1;
+  double frameSeconds = -1;
+  double vertices = 0;
+  size_t warnings = 0;
+  bool empty = true;
+};
+
+struct Sample {
+  double wall = -1;  // fork to exit
+  double cpu = 0;    // user + system of the child
+  Inner inner;
+};
+
+Inner LoadAndFrame(const char* path) {
+  Inner r;
+  {
+    TASEFile document;
+    auto start = Clock::now();
+    try {
+      r.warnings = document.LoadFromFile(path, TASELoadOptions{.Recover = true}).size();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "load+frame: %s\n", e.what());
+      return r;
+    }
+    r.loadSeconds = Since(start);
+    start = Clock::now();
+    const TModelFrame frame = FrameModel(document);
+    r.frameSeconds = Since(start);
+    r.empty = frame.Empty;
+    ForEachDrawnObject(document, [&](const TASEGeomObject& object) {
+      if (object.Mesh->VertexList) r.vertices += double(object.Mesh->VertexList->Vertices.size());
+    });
+  }  // the model is freed, as tessaly-dump frees its own
+  return r;
+}
+
+Sample RunLoadAndFrame(const char* path) {
+  int fds[2];
+  if (::pipe(fds) != 0) std::abort();
+  const auto start = Clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    const Inner r = LoadAndFrame(path);
+    if (::write(fds[1], &r, sizeof r) != static_cast<ssize_t>(sizeof r)) ::_exit(3);
+    ::_exit(r.loadSeconds < 0 ? 1 : 0);
+  }
+  ::close(fds[1]);
+  Sample s;
+  if (::read(fds[0], &s.inner, sizeof s.inner) != static_cast<ssize_t>(sizeof s.inner))
+    s.inner.loadSeconds = -1;
+  ::close(fds[0]);
+  int status = 0;
+  struct rusage usage {};
+  ::wait4(pid, &status, 0, &usage);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && s.inner.loadSeconds >= 0)
+    s.wall = Since(start);
+  s.cpu = CpuSeconds(usage);
+  return s;
+}
+
+Sample RunDump(const char* path, const std::string& tool) {
+  const auto start = Clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::execl(tool.c_str(), tool.c_str(), "--summary", path, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  ::wait4(pid, &status, 0, &usage);
+  Sample s;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) s.wall = Since(start);
+  s.cpu = CpuSeconds(usage);
+  return s;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
+}
+
+struct Figures {
+  double best = 0, median = 0;
+};
+
+Figures Of(std::vector<double> values) {
+  return {*std::min_element(values.begin(), values.end()), Median(values)};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int repeat = 7;
+  std::string tool;
+  const char* path = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--repeat" && i + 1 < argc) {
+      repeat = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--dump" && i + 1 < argc) {
+      tool = argv[++i];
+    } else if (!path && arg[0] != '-') {
+      path = argv[i];
+    } else {
+      path = nullptr;
+      break;
+    }
+  }
+  if (!path) {
+    std::fputs("usage: file-load-bench [--repeat N] [--dump PATH] FILE\n", stderr);
+    return 2;
+  }
+  if (tool.empty()) {
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) tool = (self.parent_path() / "tessaly-dump").string();
+  }
+  if (::access(tool.c_str(), X_OK) != 0) {
+    std::fprintf(stderr, "no tessaly-dump at %s (give it with --dump)\n", tool.c_str());
+    return 2;
+  }
+  struct stat info {};
+  if (::stat(path, &info) != 0) {
+    std::perror(path);
+    return 1;
+  }
+
+  std::vector<double> oursWall, oursCpu, load, frame, dumpWall, dumpCpu;
+  Inner last;
+  for (int round = 0; round < repeat; ++round) {
+    const Sample ours = RunLoadAndFrame(path);
+    const Sample dump = RunDump(path, tool);
+    if (ours.wall < 0 || dump.wall < 0) {
+      std::fprintf(stderr, "%s failed\n", ours.wall < 0 ? "load+frame" : "tessaly-dump --summary");
+      return 1;
+    }
+    oursWall.push_back(ours.wall);
+    oursCpu.push_back(ours.cpu);
+    load.push_back(ours.inner.loadSeconds);
+    frame.push_back(ours.inner.frameSeconds);
+    dumpWall.push_back(dump.wall);
+    dumpCpu.push_back(dump.cpu);
+    last = ours.inner;
+  }
+
+  const Figures ow = Of(oursWall), oc = Of(oursCpu), l = Of(load), f = Of(frame), dw = Of(dumpWall),
+                dc = Of(dumpCpu);
+  std::printf(
+      "file        %s: %.1f MB, %.0f vertices drawn, %zu warnings%s; %d runs of each, best / "
+      "median\n",
+      path, static_cast<double>(info.st_size) / 1e6, last.vertices, last.warnings,
+      last.empty ? ", nothing to draw" : "", repeat);
+  std::printf(
+      "load+frame  wall %7.1f / %7.1f ms   cpu %7.1f / %7.1f ms   (load %.1f / %.1f ms, frame %.2f "
+      "/ %.2f ms)\n",
+      ow.best * 1e3, ow.median * 1e3, oc.best * 1e3, oc.median * 1e3, l.best * 1e3, l.median * 1e3,
+      f.best * 1e3, f.median * 1e3);
+  std::printf(
+      "dump        wall %7.1f / %7.1f ms   cpu %7.1f / %7.1f ms   (tessaly-dump --summary FILE)\n",
+      dw.best * 1e3, dw.median * 1e3, dc.best * 1e3, dc.median * 1e3);
+  std::printf("ratio       load+frame / dump: wall %.3f best, %.3f median; cpu %.3f best\n",
+              ow.best / dw.best, ow.median / dw.median, oc.best / dc.best);
+  return 0;
+}

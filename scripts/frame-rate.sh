@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Measures the frames per second the viewer presents on the bundled models,
+# in file mode (`tessaly models/X.ASE`) and without arguments (the six names,
+# first model shown), on a private Xvfb with Mesa's software renderer. A
+# preloaded counter (bench/swap_counter.c) prints the rate of each second;
+# the median of those after the first two seconds is given. The timer asks
+# for a frame every 10 ms, so 100 is the most there can be.
+#
+#   scripts/frame-rate.sh [SECONDS]   seconds per run (default 8)
+#
+# Needs a build of the viewer in build/ (scripts/run-viewer.sh or cmake).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-8}
+viewer=build/bin/tessaly
+[ -x "$viewer" ] || { echo "no $viewer: build the viewer first" >&2; exit 2; }
+work=$(mktemp -d)
+trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
+cc -shared -fPIC -O2 -o "$work/swap_counter.so" bench/swap_counter.c -ldl
+
+exec 3<> "$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$work/display")"
+export LIBGL_ALWAYS_SOFTWARE=1
+
+# run LABEL FOLDER ARGS...: the median rate of one run.
+run() {
+  local label=$1 folder=$2
+  shift 2
+  (cd "$folder" && LD_PRELOAD="$work/swap_counter.so" timeout "$seconds" "$@" \
+     2> "$work/rates" >/dev/null) || true
+  grep '^frames/s' "$work/rates" | tail -n +3 | awk '{print $2}' | sort -n |
+    awk -v label="$label" '{v[NR]=$1} END {
+      if (NR == 0) { printf "%-22s no frames\n", label; exit }
+      m = NR % 2 ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2
+      printf "%-22s %6.1f frames/s (median of %d seconds, %.1f..%.1f)\n", label, m, NR, v[1], v[NR] }'
+}
+
+models=$(pwd)/models
+viewer=$(pwd)/$viewer
+for model in AH64 A10 MIG21 F16 F117A F22; do
+  run "file mode $model" "$models" "$viewer" "$models/$model.ASE"
+done
+run "no arguments (AH64)" "$models" "$viewer"

@@ -1,0 +1,164 @@
+#include "viewer/command_line.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "token_stream/file_path.h"
+
+#ifndef TESSALY_VERSION
+#error "TESSALY_VERSION must be defined by the build"
+#endif
+
+namespace tessaly {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kTryHelp = "Try 'tessaly --help' for more information.";
+
+// ASCII letters only: names are bytes, in no particular character set.
+std::string FoldCase(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+bool HasAseExtension(const fs::path& name) {
+  return FoldCase(Utf8FromPath(name.extension())) == ".ase";
+}
+
+std::string Quoted(const std::string& path) {
+  std::string text;
+  text.reserve(path.size() + 2);
+  text += '\'';
+  text += path;
+  text += '\'';
+  return text;
+}
+
+std::vector<std::string> FolderFiles(const std::string& folder) {
+  std::vector<fs::path> names;
+  std::error_code error;
+  fs::directory_iterator it(PathFromUtf8(folder), error), end;
+  for (; !error && it != end; it.increment(error)) {
+    const fs::path& entry = it->path();
+    if (!HasAseExtension(entry.filename())) continue;
+    std::error_code statusError;
+    // Follows links; devices, pipes and sockets are left out, since reading
+    // a pipe would wait for a writer.
+    if (fs::is_regular_file(fs::status(entry, statusError))) names.push_back(entry.filename());
+  }
+  if (error)
+    throw std::runtime_error("cannot read folder " + Quoted(folder) + ": " + error.message());
+  // By name as people read it, letter case aside; names that differ only in
+  // case keep the byte order, so the order never depends on the listing.
+  std::sort(names.begin(), names.end(), [](const fs::path& a, const fs::path& b) {
+    const std::string foldedA = FoldCase(Utf8FromPath(a)), foldedB = FoldCase(Utf8FromPath(b));
+    return foldedA != foldedB ? foldedA < foldedB : a.native() < b.native();
+  });
+  std::vector<std::string> files;
+  files.reserve(names.size());
+  for (const fs::path& name : names)
+    files.push_back(Utf8FromPath(PathFromUtf8(folder) / name));
+  return files;
+}
+
+}  // namespace
+
+std::vector<std::string> ExpandPath(const std::string& path) {
+  std::error_code error;
+  const fs::file_status status = fs::status(PathFromUtf8(path), error);
+  if (path.empty() || !fs::exists(status)) {
+    const std::string reason = error && error != std::errc::no_such_file_or_directory
+                                   ? error.message()
+                                   : "no such file or folder";
+    throw std::runtime_error("cannot open " + Quoted(path) + ": " + reason);
+  }
+  if (fs::is_directory(status)) return FolderFiles(path);
+  if (fs::is_regular_file(status)) return {path};
+  throw std::runtime_error(Quoted(path) + " is neither a file nor a folder");
+}
+
+TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+  TCommandLine result;
+  std::vector<std::string> paths;
+  bool options = true;
+  for (const std::string& argument : arguments) {
+    if (options && argument == "--") {
+      options = false;
+    } else if (options && (argument == "--help" || argument == "-h")) {
+      result.Action = TCommandLine::TAction::Help;
+      return result;
+    } else if (options && argument == "--version") {
+      result.Action = TCommandLine::TAction::Version;
+      return result;
+    } else if (options && argument.size() > 1 && argument[0] == '-') {
+      result.Action = TCommandLine::TAction::Fail;
+      result.Error = "tessaly: unknown option " + Quoted(argument) + "\n" + kTryHelp;
+      return result;
+    } else {
+      paths.push_back(argument);
+    }
+  }
+
+  std::vector<std::string> emptyFolders;
+  for (const std::string& path : paths) {
+    std::vector<std::string> files;
+    try {
+      files = ExpandPath(path);
+    } catch (const std::runtime_error& error) {
+      result.Action = TCommandLine::TAction::Fail;
+      result.Error = std::string("tessaly: ") + error.what();
+      result.Files.clear();
+      return result;
+    }
+    if (files.empty()) emptyFolders.push_back(path);
+    result.Files.insert(result.Files.end(), files.begin(), files.end());
+  }
+  if (!paths.empty() && result.Files.empty()) {
+    result.Action = TCommandLine::TAction::Fail;
+    result.Error = "tessaly: no ASE file (*.ase) in";
+    for (const std::string& folder : emptyFolders)
+      result.Error += ' ' + Quoted(folder);
+  }
+  return result;
+}
+
+std::string HelpText() {
+  return "Usage: tessaly [--help] [--version] [PATH...]\n"
+         "\n"
+         "Shows 3D models stored as ASE text files.\n"
+         "\n"
+         "Without PATH, shows AH64.ASE, A10.ASE, MIG21.ASE, F16.ASE, F117A.ASE and\n"
+         "F22.ASE from the working folder, and ends with an error box on a bad file.\n"
+         "\n"
+         "Each PATH is an ASE file or a folder, which stands for the *.ase files in it\n"
+         "(any letter case, sorted by name, subfolders left out). The files form a ring\n"
+         "that the keys step through; the first is shown at start, each is framed to\n"
+         "fill the window, and a file saved again is read again. Files that cannot be\n"
+         "read are reported in the title and on stderr, and the viewer stays open.\n"
+         "Files dropped onto the window join the ring.\n"
+         "\n"
+         "Options:\n"
+         "  --help, -h   show this text and exit\n"
+         "  --version    show the version and exit\n"
+         "  --           end of options: every later argument is a PATH\n"
+         "\n"
+         "Mouse and keys:\n"
+         "  left drag    turn the model (sideways: spin, up and down: tilt)\n"
+         "  right drag   move the model nearer (down) or farther (up)\n"
+         "  ] and [      next and previous file, wrapping around\n"
+         "  Home         back to the starting view (with PATH)\n"
+         "\n"
+         "Exit status: 0 once the window is closed, 1 on an error that ends the\n"
+         "viewer, 2 on a bad command line.\n";
+}
+
+std::string VersionText() {
+  return std::string("tessaly ") + TESSALY_VERSION;
+}
+
+}  // namespace tessaly

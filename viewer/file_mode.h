@@ -1,0 +1,96 @@
+// The viewer on the user's own files ("file mode", when paths are given):
+// a ring of files stepped through with "[" and "]", each model framed to a
+// fixed size, "Home" back to the starting view, errors shown in the title
+// and on stderr while the viewer stays open, and the shown file read again
+// when it is saved.
+//
+// It wraps the viewer's handlers rather than changing them: its window
+// procedure handles its keys and passes every other message to
+// ViewerWindowProc, and its timer procedure spins, checks the file and draws
+// its own frame. The document shown is Viewer.CurrentDocument, so the
+// viewer's WM_DESTROY frees it as before.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ase_model/ase_document.h"
+#include "viewer/model_frame.h"
+#include "viewer/shell.h"
+
+namespace tessaly {
+
+// What identifies a version of a file on disk.
+struct TFileStamp {
+  bool Exists = false;
+  int64_t Modified = 0;  // modification time, in the file system's ticks
+  uintmax_t Size = 0;
+  bool operator==(const TFileStamp&) const = default;
+};
+
+// Why the latest read of the current file shows nothing: the file could not
+// be opened, or the reading stopped before anything drawable.
+struct TFileProblem {
+  std::string Message;
+  int Line = 0;  // 1-based; 0 when no line applies
+};
+
+inline constexpr uint64_t kFileCheckPeriodMs = 500;
+
+struct TFileModeState {
+  std::vector<std::string> Ring;  // the files, in order
+  size_t Current = 0;             // index into Ring
+  TModelFrame Frame;              // of Viewer.CurrentDocument
+  // Of the latest read of the current file, which may have failed while the
+  // last good model of that file is still drawn.
+  std::vector<TASEWarning> Warnings;
+  std::optional<TFileProblem> Problem;
+  bool NothingToDraw = false;
+  TFileStamp Stamp;  // of the current file, taken before its latest read
+  uint64_t NextCheckMs = 0;
+  std::string Title;
+  uint64_t (*Clock)() = nullptr;  // milliseconds; nullptr: the steady clock
+};
+
+extern TFileModeState FileMode;
+
+// Sets up the ring; the first file is read by LoadFirstFile.
+void StartFileMode(std::vector<std::string> ring);
+
+// Reads the current file, replacing what is drawn (nothing when the file
+// cannot be shown), reports it on stderr and sets the title.
+void LoadFirstFile();
+
+// Window procedure: VK_OEM_4 / VK_OEM_6 step to the previous / next file of
+// the ring, wrapping around; VK_HOME puts spin, tilt and distance back to
+// their starting values. Every other message goes to ViewerWindowProc.
+LRESULT FileModeWindowProc(uint32_t message, WPARAM wParam, LPARAM lParam);
+
+// One timer tick: one degree more spin, at most every kFileCheckPeriodMs a
+// look at the current file (read again when its stamp changed), then a
+// frame of the framed model.
+void FileModeTimerProc();
+
+// Looks at the current file if kFileCheckPeriodMs have passed since the
+// last look; when its modification time or size changed, reads it again.
+// The view is kept. When the new content cannot be shown, the last good
+// model stays drawn and the title says why; the next change is tried again.
+void CheckCurrentFile();
+
+// Adds the dropped files (folders stand for their ASE files) to the end of
+// the ring, those already in it staying where they are, and shows the first
+// of them. Paths that cannot be used are reported on stderr.
+void DropFiles(const std::vector<std::string>& paths);
+
+// "<file name> (<k>/<n>) - Tessaly", then " - <message> (line N)" when the
+// latest read shows nothing for a reason, " - <w> warnings" for w > 0 ("1
+// warning" for one), " - nothing to draw" when the file opened but holds
+// nothing to draw.
+std::string FileModeTitle();
+
+inline constexpr TViewerProcedures kFileModeProcedures{FileModeWindowProc, FileModeTimerProc,
+                                                       LoadFirstFile, DropFiles};
+
+}  // namespace tessaly
