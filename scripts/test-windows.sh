@@ -84,10 +84,11 @@ run_dump() {
 
 run_e2e() {
   local test
-  for test in input errors bundled; do
+  for test in input errors bundled files; do
     echo "e2e under Wine: $test"
     local extra=()
     [ "$test" = bundled ] && extra=(models)
+    [ "$test" = files ] && extra=(../shared/corpus)
     TESSALY_E2E_SHOTS="$root/build-windows/e2e-shots" \
       python3 tests/e2e/e2e_windows.py "$test" build-windows/bin "${extra[@]}" ||
       fail "e2e under Wine: $test"

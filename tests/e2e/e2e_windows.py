@@ -8,6 +8,9 @@ through win32_helper.exe, run in the same Wine prefix.
     e2e_windows.py input   BIN_DIR           spin, colours, keys, drags, WM_APP, close
     e2e_windows.py errors  BIN_DIR           missing and malformed models
     e2e_windows.py bundled BIN_DIR MODELS    the six shipped models on screen
+    e2e_windows.py files   BIN_DIR CORPUS    file mode: command line, titles, keys,
+                                             a broken file, reload on save,
+                                             a non-ASCII file name
 
 BIN_DIR holds tessaly.exe and win32_helper.exe. WINEPREFIX names the prefix
 (scripts/test-windows.sh makes one per run). Exit code 0 on success, 1 on
@@ -25,6 +28,7 @@ import traceback
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import e2e_file_mode as efm  # noqa: E402
 import e2e_viewer as ev  # noqa: E402
 import models  # noqa: E402
 import xharness as xh  # noqa: E402
@@ -288,8 +292,145 @@ def test_bundled(bin_dir, models_dir):
         display.close()
 
 
+# --- files: the file mode ------------------------------------------------------
+
+# Sorted after the other files of the folder; outside every ANSI code page.
+WIDE_NAME = "d_mod\u00e8le_\u98db\u884c\u6a5f.ase"
+
+
+class FileModeViewer(efm.FileModeViewer):
+    """Under Wine the X11 class is the program's name: the viewer's window is
+    the one whose title ends as the file mode's titles do."""
+
+    def wait_window(self, timeout=60):
+        def probe():
+            check(self.alive(), "the viewer ended (exit code %s)\n%s" % (self.proc.poll(), self.stderr()))
+            for w in self.display.windows():
+                title = self.display.title(w) or ""
+                attrs = self.display.attributes(w)
+                if re.search(r" - Tessaly( - .*)?$", title) and attrs and attrs.map_state == xh.IsViewable:
+                    return w
+            return None
+        self.window = xh.wait_for("the viewer window", probe, timeout)
+        return self.window
+
+
+def check_command_line(bin_dir, folder):
+    """Bad command lines end with exit code 2 and a message on stderr, before
+    any window; --version prints the version."""
+    exe = os.path.join(bin_dir, "tessaly.exe")
+    os.makedirs(os.path.join(folder, "empty"))
+    cases = [(["--bogus"], "unknown option '--bogus'"),
+             ([os.path.join(folder, "missing.ase")], "no such file or folder"),
+             ([os.path.join(folder, "empty")], "no ASE file")]
+    for arguments, message in cases:
+        run = subprocess.run([wine(), exe] + arguments, stdin=subprocess.DEVNULL, capture_output=True,
+                             timeout=120)
+        err = run.stderr.decode("utf-8", "replace")
+        check(run.returncode == 2 and message in err,
+              "tessaly.exe %s: exit code %s, stderr %r" % (" ".join(arguments), run.returncode, err))
+    run = subprocess.run([wine(), exe, "--version"], capture_output=True, timeout=120)
+    check(run.returncode == 0 and re.fullmatch(rb"tessaly \d+\.\d+\.\d+\r?\n", run.stdout),
+          "--version: exit code %s, %r" % (run.returncode, run.stdout))
+    log("command line: unknown option, missing path, empty folder give exit code 2; --version %s"
+        % run.stdout.decode().strip())
+
+
+def test_files(bin_dir, corpus):
+    for name in efm.CORPUS_FILES:
+        if not os.path.exists(os.path.join(corpus, name)):
+            raise xh.Unavailable("no %s in %s" % (name, corpus))
+    shots = ev.shots_for("windows-files")
+    folder = xh.temp_folder("tessaly-wine-files-")
+    display = viewer = None
+    try:
+        check_command_line(bin_dir, folder)
+        display = xh.open_display()
+        more = os.path.join(folder, "more")
+        os.makedirs(more)
+        texts = {"a_pyramid.ase": efm.pyramid(4), "b_broken.ase": efm.BROKEN, "c_saved.ASE": efm.pyramid(1),
+                 WIDE_NAME: efm.pyramid(6), "notes.txt": "not a model"}
+        for name, text in texts.items():
+            with open(os.path.join(more, name), "w", newline="\n") as fh:
+                fh.write(text)
+        ring = efm.CORPUS_FILES + efm.FOLDER_FILES + [WIDE_NAME]
+        arguments = [os.path.join(corpus, name) for name in efm.CORPUS_FILES] + [more]
+        viewer = FileModeViewer(display, [wine(), os.path.join(bin_dir, "tessaly.exe")] + arguments, folder)
+        viewer.wait_window(START_TIMEOUT)
+        n = len(ring)
+        ring_title = lambda k, rest="": re.escape("%s (%d/%d) - Tessaly" % (ring[k - 1], k, n)) + rest  # noqa: E731
+        efm.wait_title(viewer, ring_title(1), START_TIMEOUT)
+        size = Helper(bin_dir).window_size()
+        check(size == (800, 600), "the Morvane window's outer size is %s, not 800x600" % (size,))
+        efm.check_framed(display, viewer, shots, "1-corpus")
+
+        ox, oy = display.origin(viewer.window)
+        display.move(ox + 400, oy + 300)
+        display.focus(viewer.window)
+        display.key("bracketright")
+        efm.wait_title(viewer, ring_title(2))
+        efm.check_framed(display, viewer, shots, "2-corpus")
+        display.key("bracketright")
+        efm.wait_title(viewer, ring_title(3))
+
+        # Home puts the view back after a tilt.
+        h0 = ev.median_height(display, viewer)
+        display.drag(viewer.window, 1, (400, 150), (400, 240))
+        tilted = xh.wait_for("a tilted model", lambda: (lambda h: h if abs(h - h0) > 0.2 * h0 else None)(
+            ev.median_height(display, viewer, 3)), 20)
+        display.key("Home")
+        back = xh.wait_for("the starting view after Home", lambda: (lambda h: h if abs(h - h0) < 0.1 * h0 else None)(
+            ev.median_height(display, viewer, 3)), 20)
+        log("Home: height %d, tilted %d, after Home %d" % (h0, tilted, back))
+
+        # The broken file: its error in the title, nothing drawn, still running.
+        display.key("bracketright")
+        title = efm.wait_title(viewer, ring_title(4, " - .*"))
+        check(efm.BROKEN_TEXT in title and "(line %d)" % efm.BROKEN_LINE in title,
+              "the title %r does not give the error at line %d" % (title, efm.BROKEN_LINE))
+        log("title: " + title)
+        time.sleep(2)
+        check(viewer.alive(), "the viewer ended on the broken file\n%s" % viewer.stderr())
+        shot = display.screenshot(viewer.window)
+        shots.save(shot, "4-broken")
+        check(shot.bbox(ev.BG, ev.BG_TOLERANCE) is None, "the broken file shows something")
+        check("b_broken.ase:%d: " % efm.BROKEN_LINE in viewer.stderr(), "stderr does not name the broken file")
+
+        # Saved again with another colour: the picture changes.
+        display.key("bracketright")
+        efm.wait_title(viewer, ring_title(5))
+        xh.wait_for("the red test model", lambda: efm.shows_model(display.screenshot(viewer.window), 1), 30)
+        saved = os.path.join(more, "c_saved.ASE")
+        with open(saved + ".new", "w", newline="\n") as fh:
+            fh.write(efm.pyramid(3))
+        os.replace(saved + ".new", saved)
+        start = time.time()
+        xh.wait_for("the rewritten file's colour",
+                    lambda: efm.shows_model(display.screenshot(viewer.window), 3), efm.RELOAD_TIMEOUT, 0.05)
+        log("rewritten file shown after %.2f s" % (time.time() - start))
+
+        # A name outside the ANSI code page: opened, and in the title as it is.
+        display.key("bracketright")
+        log("title: " + efm.wait_title(viewer, ring_title(6)))
+        xh.wait_for("the file with the wide name", lambda: efm.shows_model(display.screenshot(viewer.window), 6), 30)
+        shots.save(display.screenshot(viewer.window), "6-wide-name")
+
+        display.key("bracketright")
+        efm.wait_title(viewer, ring_title(1))
+        display.close_window(viewer.window)
+        code = viewer.wait_exit(60)
+        check(code == 0, "closing the window gave exit code %s\n%s" % (code, viewer.stderr()))
+        log("closed: exit code 0")
+    finally:
+        if viewer is not None:
+            viewer.kill()
+        if display is not None:
+            display.close()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def main(argv):
-    tests = {"input": test_input, "errors": test_errors, "bundled": test_bundled}
+    tests = {"input": test_input, "errors": test_errors, "bundled": test_bundled, "files": test_files}
     if len(argv) < 3 or argv[1] not in tests:
         print(__doc__, file=sys.stderr)
         return 2

@@ -2,8 +2,8 @@
 // Wine) to do what X11 cannot: reach the viewer window by its class and read
 // the error box's text.
 //
-//   win32_helper find              prints the outer size WxH of the "Morvane"
-//                                  window titled as the viewer's
+//   win32_helper find              prints the outer size WxH of the window of
+//                                  class "Morvane"
 //   win32_helper post-app N        prints "ready", then for every line on
 //                                  stdin posts WM_APP N times to the window
 //   win32_helper box TITLE         prints the text of the message box TITLE
@@ -20,12 +20,12 @@
 namespace {
 
 constexpr const char* kClass = "Morvane";
-constexpr const char* kTitle = "Tessaly OpenGL Application Frame";
 // The class of dialog boxes, message boxes among them.
 constexpr const char* kDialogClass = "#32770";
 
+// The viewer's window, by its class: the title changes in file mode.
 HWND FindViewer() {
-  return FindWindowA(kClass, kTitle);
+  return FindWindowA(kClass, nullptr);
 }
 
 std::string Utf8(const wchar_t* text) {
