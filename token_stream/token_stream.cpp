@@ -10,6 +10,7 @@
 #endif
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 
@@ -81,6 +82,27 @@ std::string DecodeUtf16(const std::string& bytes, bool bigEndian) {
     text.push_back(hi == 0 ? static_cast<char>(lo) : '?');
   }
   return text;
+}
+
+// The first NUL byte of the piece, or nullptr. The C library's memchr where
+// it is fast; Windows' run-time compares byte by byte, so there the search
+// goes eight bytes at a time.
+const char* FindNul(const char* data, size_t size) {
+#ifdef _WIN32
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, data + i, sizeof word);
+    if (((word - kOnes) & ~word & kHigh) != 0) break;  // a zero byte in this word
+  }
+  for (; i < size; ++i)
+    if (data[i] == '\0') return data + i;
+  return nullptr;
+#else
+  return static_cast<const char*>(std::memchr(data, 0, size));
+#endif
 }
 
 bool HasByteOrderMark(std::string_view bytes) {
@@ -182,7 +204,7 @@ TTokenStream TTokenStream::LoadFromFile(const std::string& fileName) {
     char* into = buffer.get() + filled;
     const size_t got = readSome(into, std::min(kPiece, expected - filled));
     if (got == 0) break;
-    if (!nul) nul = static_cast<const char*>(std::memchr(into, 0, got));
+    if (!nul) nul = FindNul(into, got);
     filled += got;
   }
   // Whatever else there is (a pipe has no size, a file may grow while it is
