@@ -31,11 +31,15 @@ trap cleanup EXIT
 mkdir -p "$WINEPREFIX"
 echo "Setting up the Wine prefix $WINEPREFIX"
 wineboot -i >/dev/null 2>&1 || true
-# The set-up leaves Wine's desktop process bound to no display; the tests'
-# programs must start a new one on their own Xvfb. Then one server for the
-# whole run, so that each program starts quickly.
-wineserver -k 2>/dev/null || true
+# Let the set-up finish and its processes end: its desktop process is bound
+# to no display, and the tests' programs must start one on their own Xvfb.
+# Then one server for the whole run, so that each program starts quickly,
+# and Wine's background services started once, with no output: started by
+# the first test instead, they would hold its output pipes open, and CTest
+# would wait for them to close.
+timeout 600 wineserver -w || wineserver -k || true
 wineserver -p
+wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 
 failed=0
 fail() {
