@@ -10,6 +10,7 @@
 #include "ase_model/ase_geom_objects.h"
 #include "ase_model/ase_materials.h"
 #include "ase_model/ase_scene.h"
+#include "token_stream/library_api.h"
 #include "token_stream/token_stream.h"
 
 namespace tessaly {
@@ -45,7 +46,7 @@ class TASEComment {
   void Parse(TASEReader& reader);
 };
 
-class TASEFile {
+class TESSALY_ASE_API TASEFile {
  public:
   std::unique_ptr<TASEHeader> Header;
   std::vector<std::unique_ptr<TASEComment>> Comments;
@@ -64,7 +65,8 @@ class TASEFile {
   // Loads with the options, returning the warnings in the order of their
   // lines. With Recover off this is LoadFromFile(fileName), which returns
   // no warning.
-  std::vector<TASEWarning> LoadFromFile(const std::string& fileName, const TASELoadOptions& options);
+  std::vector<TASEWarning> LoadFromFile(const std::string& fileName,
+                                        const TASELoadOptions& options);
   std::vector<TASEWarning> LoadFromText(std::string text, const TASELoadOptions& options);
   // Reads the top level of a file from the stream until its end.
   void Parse(TTokenStream& stream);

@@ -38,10 +38,11 @@ void ReadMap(TASEReader& r, TASEMaterial& m) {
 // stored at its number in the parent's table, and then read again by the
 // parent's own loop, whose keywords act on the parent at any depth as they do
 // in every block the material table does not know. So the parent's fields
-// come out as if sub-materials were not kept, errors included: a block that
-// cannot be read as a sub-material is simply not stored. When a block is read
-// again, the *SUBMATERIAL keywords inside it were already stored by the
-// sub-material directly around them.
+// come out as if sub-materials were not kept, errors included. When a block
+// is read again, the *SUBMATERIAL keywords inside it were already stored by
+// the sub-material directly around them. A keyword without a number for the
+// table and a "{" is passed over like an unknown one; a block that fails to
+// read is not stored, nor anything inside it.
 void ReadSubMaterial(TASEReader& r, TASEMaterial& m);
 
 using T = TASEMaterial;
@@ -76,8 +77,15 @@ constinit const BlockTable<TASEMaterial> kMaterialTable{
 
 void ReadSubMaterial(TASEReader& r, TASEMaterial& m) {
   if (!r.FirstReading()) return;
-  r.ReadAhead([&r, &m] {
-    const int32_t number = r.ReadInt();
+  int32_t number = 0;
+  const bool numberedBlock = r.LookAhead([&r, &m, &number] {
+    number = r.ReadInt();
+    r.CheckSlot(m.SubMaterials, number, "submaterial");
+    if (r.Next() != "{") r.Fail("");
+  });
+  if (!numberedBlock) return;
+  r.ReadAhead([&r, &m, number] {
+    r.Next();
     auto child = std::make_unique<TASEMaterial>();
     child->Parse(r);
     r.Slot(m.SubMaterials, number, "submaterial") = std::move(child);

@@ -123,22 +123,23 @@ class TASEReader {
   // nothing had happened. A parse error inside `read` is dropped: the
   // caller's own reading of those tokens meets whatever error it has to
   // meet. Returns whether `read` ran to its end; false without reading when
-  // kReadAheadDepth read-aheads are already open.
+  // kReadAheadDepth read-aheads are already open. The tokens it read no
+  // longer count as a first reading.
   template <class F>
   bool ReadAhead(F&& read) {
     if (readAheads_ == kReadAheadDepth) return false;
-    const TTokenStream::Mark mark = Stream.Here();
     ++readAheads_;
-    bool done = false;
-    try {
-      read();
-      done = true;
-    } catch (const EParseError&) {
-    }
+    const bool done = ReadAndGoBack(read);
     --readAheads_;
-    if (Stream.Offset() > farthest_) farthest_ = Stream.Offset();
-    Stream.GoBackTo(mark);
-    held_ = false;
+    return done;
+  }
+  // The same for a look at the next few tokens, which still count as not
+  // read yet.
+  template <class F>
+  bool LookAhead(F&& look) {
+    const size_t farthest = farthest_;
+    const bool done = ReadAndGoBack(look);
+    farthest_ = farthest;
     return done;
   }
   // Whether the token just read is read for the first time, and not again
@@ -156,6 +157,24 @@ class TASEReader {
   size_t budget_;
   int readAheads_ = 0;   // read-aheads open
   size_t farthest_ = 0;  // the farthest offset any read-ahead reached
+
+  template <class F>
+  bool ReadAndGoBack(F& read) {
+    const TTokenStream::Mark mark = Stream.Here();
+    const std::string_view token = token_;
+    const bool held = held_;
+    bool done = false;
+    try {
+      read();
+      done = true;
+    } catch (const EParseError&) {
+    }
+    if (Stream.Offset() > farthest_) farthest_ = Stream.Offset();
+    Stream.GoBackTo(mark);
+    token_ = token;
+    held_ = held;
+    return done;
+  }
 
   int32_t ToIntInFull(std::string_view token);
   float ToRealInFull(std::string_view token);

@@ -32,16 +32,6 @@ enum class Reader : uint8_t {
   Group
 };
 
-bool IsSubMaterial(std::string_view token) {
-  constexpr std::string_view kSpelling = "*SUBMATERIAL";
-  if (token.size() != kSpelling.size()) return false;
-  for (size_t i = 0; i < token.size(); ++i) {
-    const char c = token[i] >= 'a' && token[i] <= 'z' ? static_cast<char>(token[i] - 32) : token[i];
-    if (c != kSpelling[i]) return false;
-  }
-  return true;
-}
-
 // The reader of the block that `keyword` opens where `outer` reads, when
 // `outer` reads that keyword's block with a reader of its own. Any other
 // block is read by `outer` token by token, as the block readers do with
@@ -59,8 +49,24 @@ std::optional<Reader> Opened(Reader outer, std::string_view keyword) {
       if (kw == Kw::Material) return Reader::Material;
       break;
     case Reader::Material:
-      if (kw >= Kw::MapAmbient && kw <= Kw::MapRefract) return Reader::Map;
-      if (IsSubMaterial(keyword)) return Reader::Material;
+      switch (kw) {
+        case Kw::MapAmbient:
+        case Kw::MapDiffuse:
+        case Kw::MapSpecular:
+        case Kw::MapShine:
+        case Kw::MapShineStrength:
+        case Kw::MapSelfIllum:
+        case Kw::MapOpacity:
+        case Kw::MapFilterColor:
+        case Kw::MapBump:
+        case Kw::MapReflect:
+        case Kw::MapRefract:
+          return Reader::Map;
+        case Kw::SubMaterial:
+          return Reader::Material;
+        default:
+          break;
+      }
       break;
     case Reader::GeomObject:
       if (kw == Kw::NodeTM) return Reader::NodeTM;
@@ -265,6 +271,7 @@ class Mender {
   }
 
   // Closes the blocks that cannot hold the top-level keyword at `start`.
+  // The blocks of one entry share their reader, so whole entries close.
   void CloseBefore(size_t start, std::string_view keyword, Kw kw, long line) {
     std::string closers;
     std::optional<Block> outermost;
@@ -272,7 +279,7 @@ class Mender {
       if (const auto closed = Close()) outermost = closed;
       closers += "} ";
     }
-    if (!outermost) return;
+    if (closers.empty()) return;
     Warn(line, Quoted(TokenAt(outermost->opener)) + " opened at line " +
                    std::to_string(outermost->line) + " was not closed before " + Quoted(keyword) +
                    " at line " + std::to_string(line));
@@ -334,7 +341,7 @@ class Mender {
         keywordLine = line;
         const Reader reader = Current();
         if ((kw == Kw::Material && reader == Reader::MaterialList) ||
-            (reader == Reader::Material && IsSubMaterial(token))) {
+            (kw == Kw::SubMaterial && reader == Reader::Material)) {
           numberNext = true;
           numberLine = line;
         }

@@ -1,15 +1,27 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing Tessaly
 # need, when any of them is missing.
-# Usage: scripts/install-deps.sh [viewer|test|bench|windows|all]
+#
+#   scripts/install-deps.sh [viewer|test|bench|package|fresh|windows|all]   (default: test)
+#
+# viewer: building and running the viewer; test: that and what only the tests
+# need; bench: building the benchmarks; package: building and checking the
+# Debian packages (scripts/package.sh, scripts/check-deb.sh); fresh: the
+# host's tools of scripts/check-fresh.sh; windows: the MinGW-w64 cross-build,
+# its tests under Wine and the zip (scripts/build-windows.sh, test-windows.sh).
 set -euo pipefail
 
-common=(cmake ninja-build g++ pkg-config python3 libsdl2-dev libgl1-mesa-dri libgl-dev
-        libglu1-mesa-dev libx11-dev)
-viewer=()
-test=(libgtest-dev libgmock-dev nlohmann-json3-dev xvfb xdotool imagemagick libxtst-dev x11-utils
-      clang libclang-rt-14-dev valgrind)
+# Building.
+common=(cmake ninja-build g++ pkg-config python3 libsdl2-dev libgl-dev libglu1-mesa-dev
+        libx11-dev)
+# Running the viewer: the OpenGL drivers, and the X core fonts that SDL's X11
+# message box draws its text with (without them the error box cannot be shown).
+viewer=(libgl1-mesa-dri xfonts-base)
+test=(libgtest-dev libgmock-dev nlohmann-json3-dev xvfb xdotool imagemagick libxtst-dev
+      clang libclang-rt-14-dev valgrind man-db)
 bench=(libbenchmark-dev libassimp-dev)
+package=(debhelper dpkg-dev lintian debootstrap)
+fresh=(debootstrap git)
 # The Windows cross-build (MinGW-w64, POSIX threads), its tests under Wine, and
 # the zip.
 windows=(cmake ninja-build python3 g++-mingw-w64-x86-64-posix googletest nlohmann-json3-dev wine
@@ -17,11 +29,14 @@ windows=(cmake ninja-build python3 g++-mingw-w64-x86-64-posix googletest nlohman
 
 case "${1:-test}" in
   viewer) wanted=("${common[@]}" "${viewer[@]}") ;;
-  test) wanted=("${common[@]}" "${test[@]}") ;;
+  test) wanted=("${common[@]}" "${viewer[@]}" "${test[@]}") ;;
   bench) wanted=("${common[@]}" "${bench[@]}") ;;
+  package) wanted=("${common[@]}" "${package[@]}") ;;
+  fresh) wanted=("${fresh[@]}") ;;
   windows) wanted=("${windows[@]}") ;;
-  all) wanted=("${common[@]}" "${test[@]}" "${bench[@]}" "${windows[@]}") ;;
-  *) echo "usage: $0 [viewer|test|bench|windows|all]" >&2; exit 2 ;;
+  all) wanted=("${common[@]}" "${viewer[@]}" "${test[@]}" "${bench[@]}" "${package[@]}" "${fresh[@]}"
+       "${windows[@]}") ;;
+  *) echo "usage: $0 [viewer|test|bench|package|fresh|windows|all]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -62,7 +62,7 @@ trap cleanup EXIT
 # writes it to the given descriptor once it accepts connections.
 if [ -z "${DISPLAY:-}" ]; then
   number_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$number_file" >/dev/null 2>&1 &
   pids+=($!)
   for _ in $(seq 300); do [ -s "$number_file" ] && break; sleep 0.1; done
   [ -s "$number_file" ] || { echo "Xvfb did not start" >&2; exit 1; }

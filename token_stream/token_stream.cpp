@@ -70,7 +70,8 @@ bool IsRegular(const FileStatus& info) {
 #endif
 
 [[noreturn]] void ThrowCannotOpen(const std::string& fileName, int error) {
-  throw EParseError("Cannot open file \"" + FullPath(fileName) + "\". " + std::strerror(error), 0);
+  throw EParseError(
+      std::string(kCannotOpenFile) + FullPath(fileName) + "\". " + std::strerror(error), 0);
 }
 
 std::string DecodeUtf16(const std::string& bytes, bool bigEndian) {

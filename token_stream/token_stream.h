@@ -12,12 +12,14 @@
 #include <string>
 #include <string_view>
 
+#include "token_stream/library_api.h"
+
 namespace tessaly {
 
 // Raised for every failure of the parser: the message is the exact text the
 // user sees; Line() is the 1-based line of the token where the failure arose
 // (0 when no line applies, as for a file that cannot be opened).
-class EParseError : public std::runtime_error {
+class TESSALY_ASE_API EParseError : public std::runtime_error {
  public:
   EParseError(const std::string& message, int line) : std::runtime_error(message), line_(line) {}
   int Line() const { return line_; }
@@ -26,7 +28,11 @@ class EParseError : public std::runtime_error {
   int line_;
 };
 
-class TTokenStream {
+// The start of the message for a file that cannot be read; its full path
+// follows, then a quote, a full stop and the reason.
+inline constexpr std::string_view kCannotOpenFile = "Cannot open file \"";
+
+class TESSALY_ASE_API TTokenStream {
  public:
   // A stream over the named file. A file that starts with a byte-order mark is
   // decoded to 8-bit text first (see PrepareText). Throws EParseError with
@@ -170,6 +176,6 @@ class TTokenStream {
 
 // Removes one quote character (' or ") from each end of the text, the two
 // ends independently.
-std::string StripQuotes(std::string_view source);
+TESSALY_ASE_API std::string StripQuotes(std::string_view source);
 
 }  // namespace tessaly

@@ -23,6 +23,10 @@ void JsonWriter::Raw(std::string_view text) {
 }
 
 void JsonWriter::String(std::string_view bytes) {
+  Quoted(bytes, /*bytesAsCodePoints=*/true);
+}
+
+void JsonWriter::Quoted(std::string_view bytes, bool bytesAsCodePoints) {
   static const char kHex[] = "0123456789abcdef";
   Reserve(1);
   buffer_[used_++] = '"';
@@ -40,7 +44,7 @@ void JsonWriter::String(std::string_view bytes) {
       *p++ = '0';
       *p++ = kHex[c >> 4];
       *p++ = kHex[c & 15];
-    } else if (c < 0x80) {
+    } else if (c < 0x80 || !bytesAsCodePoints) {
       *p++ = static_cast<char>(c);
     } else {
       *p++ = static_cast<char>(0xC0 | (c >> 6));
@@ -50,6 +54,49 @@ void JsonWriter::String(std::string_view bytes) {
   }
   Reserve(1);
   buffer_[used_++] = '"';
+}
+
+namespace {
+
+// Whether the bytes are well-formed UTF-8: no overlong forms, no surrogates,
+// nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view bytes) {
+  size_t i = 0;
+  while (i < bytes.size()) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    size_t extra = 0;
+    unsigned min = 0, max = 0xBF;  // the range of the byte after the first
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      extra = 1;
+      min = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      extra = 2;
+      min = c == 0xE0 ? 0xA0 : 0x80;
+      max = c == 0xED ? 0x9F : 0xBF;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      extra = 3;
+      min = c == 0xF0 ? 0x90 : 0x80;
+      max = c == 0xF4 ? 0x8F : 0xBF;
+    } else {
+      return false;
+    }
+    if (bytes.size() - i <= extra) return false;
+    for (size_t k = 1; k <= extra; ++k) {
+      const auto next = static_cast<unsigned char>(bytes[i + k]);
+      if (next < (k == 1 ? min : 0x80) || next > (k == 1 ? max : 0xBF)) return false;
+    }
+    i += extra + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+void JsonWriter::PathString(std::string_view bytes) {
+  Quoted(bytes, /*bytesAsCodePoints=*/!IsValidUtf8(bytes));
 }
 
 void JsonWriter::Int(long long value) {

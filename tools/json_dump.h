@@ -22,6 +22,10 @@ class JsonWriter {
   // A byte string: each byte becomes the code point of the same number, so
   // any input gives valid UTF-8.
   void String(std::string_view bytes);
+  // A file path the user gave, or a message that quotes one: written as the
+  // UTF-8 it is when it is valid UTF-8 (as paths on Linux are), else byte by
+  // byte like String.
+  void PathString(std::string_view bytes);
   void Int(long long value);
   void Bool(bool value) { Raw(value ? "true" : "false"); }
   // The shortest decimal that reads back as the same float; infinities and
@@ -33,6 +37,9 @@ class JsonWriter {
   void Flush();
 
  private:
+  // The bytes in quotes, with quotes, backslashes and control bytes escaped;
+  // bytes above 127 as the code points of the same number, or as they are.
+  void Quoted(std::string_view bytes, bool bytesAsCodePoints);
   void Reserve(size_t n) {
     if (used_ + n > sizeof buffer_) Flush();
   }

@@ -16,6 +16,7 @@ using namespace tessaly;
 
 constexpr const char* kUsage =
     "usage: tessaly-dump [--summary] [--recover] FILE\n"
+    "       tessaly-dump --help | --version\n"
     "Loads an ASE file and prints the document as JSON (or, with --summary, a short\n"
     "summary). With --recover a file the strict reading cannot load is mended where\n"
     "it can be and read as far as it goes; each mend is a warning, listed in the\n"
@@ -87,6 +88,9 @@ int main(int argc, char** argv) {
     } else if (argument == "--help" || argument == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
+    } else if (argument == "--version") {
+      std::puts("tessaly-dump " TESSALY_VERSION);
+      return 0;
     } else if (!file && (argument[0] != '-' || argument.size() == 1)) {
       file = argument.c_str();
     } else {
@@ -103,6 +107,9 @@ int main(int argc, char** argv) {
   std::optional<std::string> message;
   int line = 0;
   std::vector<TASEWarning> warnings;
+  // The message of a file that cannot be opened quotes its path, which is the
+  // user's text like FILE; other messages quote the document's own bytes.
+  bool quotesPath = false;
   try {
     if (recover) {
       warnings = document.LoadFromFile(file, TASELoadOptions{.Recover = true});
@@ -112,6 +119,7 @@ int main(int argc, char** argv) {
   } catch (const EParseError& e) {
     message = e.what();
     line = e.Line();
+    quotesPath = line == 0 && message->starts_with(kCannotOpenFile);
   } catch (const std::exception& e) {
     // Memory exhausted and the like: report it like a load error.
     message = e.what();
@@ -127,11 +135,15 @@ int main(int argc, char** argv) {
   } else {
     JsonWriter json(stdout);
     json.Raw("{\"file\": ");
-    json.String(file);
+    json.PathString(file);
     json.Raw(", \"error\": ");
     if (message) {
       json.Raw("{\"message\": ");
-      json.String(*message);
+      if (quotesPath) {
+        json.PathString(*message);
+      } else {
+        json.String(*message);
+      }
       json.Raw(", \"line\": ");
       if (line > 0) {
         json.Int(line);

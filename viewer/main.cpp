@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
     case TCommandLine::TAction::Run:
       break;
   }
+  if (!RequireWindowSystem()) return 1;
   if (commandLine.Files.empty()) return Run(kViewerProcedures, false);
   StartFileMode(commandLine.Files);
   return Run(kFileModeProcedures, true);

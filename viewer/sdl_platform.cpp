@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +62,19 @@ WPARAM MouseKeys(uint32_t buttons, SDL_Keymod modifiers) {
   return keys;
 }
 
+// The X11 class name is read when the video subsystem starts, so it is set
+// before.
+void SetViewerClass() {
+  setenv("SDL_VIDEO_X11_WMCLASS", kWindowClass, 1);
+  SDL_SetHint(SDL_HINT_APP_NAME, kWindowClass);
+}
+
+// Whether the environment variable is set to something.
+bool IsSet(const char* name) {
+  const char* value = SDL_getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
 class TSDLWindowSystem final : public TWindowSystem {
  public:
   explicit TSDLWindowSystem(const TViewerProcedures& procedures) : procedures_(procedures) {}
@@ -74,11 +88,10 @@ class TSDLWindowSystem final : public TWindowSystem {
     if (videoStarted_) SDL_Quit();
   }
 
-  // The window class: the X11 class name is read when the video subsystem
-  // starts, so it is set first.
+  // The window class, then the video subsystem (already running when the
+  // display check started it).
   bool RegisterViewerClass() {
-    setenv("SDL_VIDEO_X11_WMCLASS", kWindowClass, 1);
-    SDL_SetHint(SDL_HINT_APP_NAME, kWindowClass);
+    SetViewerClass();
     videoStarted_ = SDL_Init(SDL_INIT_VIDEO) == 0;
     return videoStarted_;
   }
@@ -351,7 +364,34 @@ class TSDLWindowSystem final : public TWindowSystem {
 void ShowErrorBox(const char* title, const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text.c_str(), nullptr);
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text.c_str(), nullptr) != 0) {
+    std::string reason = SDL_GetError();
+    std::replace(reason.begin(), reason.end(), '\n', ' ');
+    std::fprintf(stderr, "(the error box could not be shown: %s)\n", reason.c_str());
+    std::fflush(stderr);
+  }
+}
+
+bool RequireWindowSystem() {
+  if (IsSet("SDL_VIDEODRIVER")) return true;
+  // Wayland's client library complains on stderr when it has neither a
+  // socket name nor the folder where sockets live; with neither there is no
+  // compositor to reach.
+  const bool waylandNamed = IsSet("WAYLAND_DISPLAY") || IsSet("XDG_RUNTIME_DIR");
+  // The subsystem that starts stays running for the viewer: were its
+  // connection closed now as the server's last client, an X server that
+  // resets then (Xvfb and Xorg do by default) would refuse the viewer's next
+  // one for a moment.
+  SetViewerClass();
+  for (const char* driver : {"x11", "wayland", "kmsdrm"}) {
+    if (!waylandNamed && std::strcmp(driver, "wayland") == 0) continue;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+  }
+  SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  SDL_Quit();
+  std::fprintf(stderr, "%s\n", kNoDisplayMessage);
+  return false;
 }
 
 void ReportUnhandledError(const std::exception& error, const std::string& fileName) {

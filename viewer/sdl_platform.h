@@ -18,11 +18,22 @@ namespace tessaly {
 int RunViewer(const TViewerProcedures& procedures);
 
 // Shows an error box with the title and the text, and writes the text to
-// stderr.
+// stderr. When the box cannot be shown (no fonts for it, no display), one
+// more line on stderr gives SDL's reason.
 void ShowErrorBox(const char* title, const std::string& text);
 
 // The report of an error that ends the process: an "Application Error" box
 // naming the error's class and the module, the message and the file and line.
 void ReportUnhandledError(const std::exception& error, const std::string& fileName);
+
+// Whether a window system that puts windows on a screen can be reached: x11,
+// wayland or kmsdrm, tried in that order, the first that starts being the one
+// the viewer then uses (its video subsystem is left running). A driver the user names in
+// SDL_VIDEODRIVER is left to SDL. When none can be reached, writes kNoDisplayMessage to stderr and
+// returns false, so the viewer ends at once instead of falling back to a
+// driver that shows nothing.
+bool RequireWindowSystem();
+
+inline constexpr const char* kNoDisplayMessage = "no display: set DISPLAY or WAYLAND_DISPLAY";
 
 }  // namespace tessaly

@@ -17,6 +17,12 @@ namespace tessaly {
 // caught: they leave here, whether raised at start or inside a handler.
 int RunViewer(const TViewerProcedures& procedures);
 
+// Whether a window system can be reached: on Windows the desktop is always
+// there.
+inline bool RequireWindowSystem() {
+  return true;
+}
+
 // A GUI program started from a console has no standard streams: they are
 // connected to that console, so that --help, --version and the messages on
 // stderr show there. Streams the program was given stay as they are.

@@ -3,7 +3,10 @@
 screenshots.
 
     e2e_viewer.py input    VIEWER            spin, colours, keys, drags, WM_APP, close
-    e2e_viewer.py errors   VIEWER            missing and malformed models
+    e2e_viewer.py errors   VIEWER            missing and malformed models, a box that
+                                             cannot be shown
+    e2e_viewer.py nodisplay VIEWER           no window system to reach
+    e2e_viewer.py startup  VIEWER            on a server where it is the only client
     e2e_viewer.py bundled  VIEWER MODELS     the six shipped models on screen
     e2e_viewer.py valgrind VIEWER SUPP SRC   one short run under memcheck
 
@@ -360,6 +363,7 @@ def test_errors(viewer_path):
     try:
         for i, (name, skip, replace, keys, failing, patterns) in enumerate(ERROR_CASES):
             log("case: " + name)
+            check(not display.find_window(xh.ERROR_TITLE), "a message box is left from the case before")
             folder = xh.temp_folder("tessaly-e2e-errors-")
             models.write_test_models(folder, skip=skip, replace=replace)
             viewer = xh.Viewer(display, [viewer_path], folder)
@@ -390,6 +394,99 @@ def test_errors(viewer_path):
                 shutil.rmtree(folder, ignore_errors=True)
     finally:
         display.close()
+    test_box_without_fonts(viewer_path)
+
+
+def test_box_without_fonts(viewer_path):
+    """An X server with only its built-in fonts has none that SDL's message
+    box can draw with: the viewer still reports the error on stderr, adds
+    why the box is missing, and ends with 1."""
+    log("case: missing first model, no fonts for the box")
+    display = xh.open_display(["-noreset", "-fp", "built-ins"])
+    folder = xh.temp_folder("tessaly-e2e-errors-")
+    try:
+        models.write_test_models(folder, skip=["AH64.ASE"])
+        viewer = xh.Viewer(display, [viewer_path], folder)
+        try:
+            code = viewer.wait_exit(60)
+            err = viewer.stderr()
+            if code is None:
+                check(not display.find_window(xh.ERROR_TITLE),
+                      "this X server has fonts for the box; the case cannot run here")
+            check(code == 1, "exit code %s, not 1\n%s" % (code, err))
+            lines = err.strip().splitlines()
+            check(len(lines) >= 2 and "Cannot open file" in err and "AH64.ASE" in err,
+                  "stderr lacks the error:\n" + err)
+            check(lines[-1].startswith("(the error box could not be shown: ") and lines[-1].endswith(")"),
+                  "stderr does not end with why the box is missing:\n" + err)
+            log("  no box, exit code 1, stderr: " + " | ".join(lines))
+        finally:
+            viewer.kill()
+    finally:
+        display.close()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+# --- nodisplay: no window system to reach --------------------------------------
+
+NO_DISPLAY = "no display: set DISPLAY or WAYLAND_DISPLAY"
+
+
+def test_nodisplay(viewer_path):
+    """With no DISPLAY, WAYLAND_DISPLAY, Wayland socket folder or SDL driver
+    named, the viewer ends at once with one line on stderr."""
+    if any(os.access(os.path.join("/dev/dri", n), os.R_OK | os.W_OK)
+           for n in (os.listdir("/dev/dri") if os.path.isdir("/dev/dri") else []) if n.startswith("card")):
+        raise Skip("a DRM device is open to us: kmsdrm may reach a screen here")
+    folder = xh.temp_folder("tessaly-e2e-nodisplay-")
+    try:
+        models.write_test_models(folder)
+        start = time.monotonic()
+        viewer = xh.Viewer(None, [viewer_path], folder, {"XDG_RUNTIME_DIR": None})
+        try:
+            code = viewer.wait_exit(30)
+            elapsed = time.monotonic() - start
+        finally:
+            viewer.kill()
+        err = viewer.stderr()
+        log("exit code %s after %.3f s, stderr: %r" % (code, elapsed, err))
+        check(code is not None, "the viewer still runs after 30 s")
+        check(code != 0, "exit code 0")
+        check(err == NO_DISPLAY + "\n", "stderr is not the one line %r" % NO_DISPLAY)
+        # Well within a second on an idle machine; generous for a loaded one.
+        check(elapsed < 5, "took %.1f s" % elapsed)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+# --- startup: the only client of a server that resets ---------------------------
+
+def test_startup(viewer_path):
+    """An X server resets when its last client leaves (Xvfb and Xorg do by
+    default) and refuses connections for a moment meanwhile. The viewer,
+    alone on such a server, must not close a connection of its own before
+    opening the one it keeps: it starts every time, with nothing on stderr."""
+    if not shutil.which("Xvfb"):
+        raise Skip("Xvfb is not installed")
+    folder = xh.temp_folder("tessaly-e2e-startup-")
+    try:
+        models.write_test_models(folder)
+        for attempt in range(1, 6):
+            server = xh.Display(private=True, connect=False)
+            try:
+                viewer = xh.Viewer(server, [viewer_path], folder)
+                try:
+                    time.sleep(3)
+                    err = viewer.stderr()
+                    check(viewer.alive() and not err,
+                          "start %d: exit code %s, stderr:\n%s" % (attempt, viewer.proc.poll(), err))
+                finally:
+                    viewer.kill()
+            finally:
+                server.close()
+        log("started 5 times of 5 as the only client")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def dismiss(display, box):
@@ -567,7 +664,8 @@ def test_valgrind(viewer_path, suppressions, source_dir):
 # -----------------------------------------------------------------------------
 
 def main(argv):
-    tests = {"input": test_input, "errors": test_errors, "bundled": test_bundled, "valgrind": test_valgrind}
+    tests = {"input": test_input, "errors": test_errors, "nodisplay": test_nodisplay, "startup": test_startup,
+             "bundled": test_bundled, "valgrind": test_valgrind}
     if len(argv) < 3 or argv[1] not in tests:
         print(__doc__, file=sys.stderr)
         return 2

@@ -7,8 +7,10 @@ import array
 import collections
 import ctypes
 import ctypes.util
+import atexit
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -127,6 +129,24 @@ def _die_with_parent():
     _libc.prctl(1, 15)  # PR_SET_PDEATHSIG, SIGTERM
 
 
+# X servers and viewers still running: stopped at exit, however the test
+# ends (a failure, an exception, SIGTERM or SIGHUP from ctest or a shell).
+_running = []
+
+
+def _stop_running():
+    for thing in reversed(list(_running)):
+        try:
+            thing.stop()
+        except Exception:  # keep stopping the others
+            pass
+
+
+atexit.register(_stop_running)
+for _signal in (signal.SIGTERM, signal.SIGHUP):
+    signal.signal(_signal, lambda number, frame: sys.exit(128 + number))
+
+
 class TestFailure(Exception):
     pass
 
@@ -224,35 +244,45 @@ def near(colour, expected, tolerance):
 # --- The X display -----------------------------------------------------------
 
 class Display:
-    """A connection to an X server, started privately when asked."""
+    """A connection to an X server: a private Xvfb on a free display number
+    when asked (`xvfb_args` are added to its command line), else $DISPLAY.
+    With connect=False the server is only started, not connected to."""
 
-    def __init__(self, private):
+    def __init__(self, private, xvfb_args=(), connect=True):
         self.xvfb = None
-        if private:
-            self._start_xvfb()
-        name = os.environ.get("DISPLAY", "")
-        self.name = name
-        self.dpy = xlib.XOpenDisplay(name.encode())
-        check(self.dpy, "cannot open X display %r" % name)
-        self.root = xlib.XDefaultRootWindow(self.dpy)
+        self.dpy = None
+        _running.append(self)
+        try:
+            self.name = self._start_xvfb(xvfb_args) if private else os.environ.get("DISPLAY", "")
+            if not connect:
+                return
+            self.dpy = xlib.XOpenDisplay(self.name.encode())
+            check(self.dpy, "cannot open X display %r" % self.name)
+            self.root = xlib.XDefaultRootWindow(self.dpy)
+        except BaseException:
+            self.close()
+            raise
 
-    def _start_xvfb(self):
+    def _start_xvfb(self, extra):
         read_fd, write_fd = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-             "-noreset"], pass_fds=(write_fd,), preexec_fn=_die_with_parent,
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_fd)
+        try:
+            self.xvfb = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten",
+                 "tcp"] + list(extra), pass_fds=(write_fd,), preexec_fn=_die_with_parent,
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        finally:
+            os.close(write_fd)
         number = b""
-        deadline = time.time() + 30
-        while not number.endswith(b"\n") and time.time() < deadline:
-            part = os.read(read_fd, 16)
-            if not part:
-                break
-            number += part
-        os.close(read_fd)
+        try:
+            while not number.endswith(b"\n"):
+                part = os.read(read_fd, 16)
+                if not part:
+                    break
+                number += part
+        finally:
+            os.close(read_fd)
         check(number.strip(), "Xvfb did not start")
-        os.environ["DISPLAY"] = ":" + number.decode().strip()
+        return ":" + number.decode().strip()
 
     def close(self):
         if self.dpy:
@@ -264,7 +294,12 @@ class Display:
                 self.xvfb.wait(10)
             except subprocess.TimeoutExpired:
                 self.xvfb.kill()
+                self.xvfb.wait()
             self.xvfb = None
+        if self in _running:
+            _running.remove(self)
+
+    stop = close
 
     # windows
 
@@ -435,41 +470,55 @@ class Display:
         self.client_message(window, "WM_PROTOCOLS", (delete, 0))
 
 
-def open_display():
+def open_display(xvfb_args=("-noreset",)):
     """A private Xvfb unless TESSALY_E2E_DISPLAY=existing asks for $DISPLAY:
     tests running side by side on one screen without a window manager would
-    stack their windows on each other and spoil each other's screenshots."""
+    find each other's windows (the titles are the same), stack them on each
+    other and spoil each other's screenshots."""
     use_existing = os.environ.get("TESSALY_E2E_DISPLAY") == "existing" and os.environ.get("DISPLAY")
     if not use_existing and not shutil.which("Xvfb"):
         if not os.environ.get("DISPLAY"):
             raise Unavailable("neither Xvfb nor a DISPLAY")
         use_existing = True
-    return Display(private=not use_existing)
+    return Display(private=not use_existing, xvfb_args=xvfb_args)
 
 
 # --- The viewer process ------------------------------------------------------
 
 class Viewer:
-    """The viewer running in `folder`, its stderr collected in a file."""
+    """The viewer running in `folder` on `display` (None: no display at all),
+    with `extra_env` set (a value None unsets), its stderr collected in a file. It runs in a process group of its own,
+    which kill() ends whole: SDL shows its X11 message box from a forked
+    child that would otherwise outlive the viewer and stay on the display."""
 
     def __init__(self, display, command, folder, extra_env=None):
         self.display = display
         self.folder = folder
         env = dict(os.environ)
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"):
+            env.pop(name, None)
+        if display is not None:
+            env["DISPLAY"] = display.name
         env["LIBGL_ALWAYS_SOFTWARE"] = "1"
-        env.update(extra_env or {})
+        for name, value in (extra_env or {}).items():
+            if value is None:
+                env.pop(name, None)  # unset
+            else:
+                env[name] = value
         self.stderr_path = os.path.join(folder, "viewer.stderr")
         self._stderr = open(self.stderr_path, "wb")
         self.proc = subprocess.Popen(command, cwd=folder, env=env, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.DEVNULL, stderr=self._stderr,
-                                     preexec_fn=_die_with_parent)
+                                     start_new_session=True, preexec_fn=_die_with_parent)
+        _running.append(self)
         self.window = None
 
     def alive(self):
         return self.proc.poll() is None
 
     def stderr(self):
-        self._stderr.flush()
+        if not self._stderr.closed:
+            self._stderr.flush()
         with open(self.stderr_path, "rb") as fh:
             return fh.read().decode("latin-1")
 
@@ -486,10 +535,21 @@ class Viewer:
             return None
 
     def kill(self):
-        if self.alive():
-            self.proc.kill()
+        """Ends the viewer's whole process group, the message box's process
+        included, even when the viewer itself has already ended."""
+        try:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        except (ProcessLookupError, PermissionError):
+            pass
+        try:
             self.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            pass
         self._stderr.close()
+        if self in _running:
+            _running.remove(self)
+
+    stop = kill
 
 
 def wait_for(what, condition, timeout, interval=0.1):

@@ -36,7 +36,7 @@ const CorpusFile kCorpus[] = {
     {"11_station15_grass_q3map2.ase", 2, 2, 6, 5, nullptr, 0,
      "loads; face indices written without a colon keep their digit"},
     {"13_vega_ceilinglight2_multisub.ase", 1, 492, 292, 2, nullptr, 0,
-     "loads; *SUBMATERIAL keywords act on the enclosing material"},
+     "loads; the keywords inside *SUBMATERIAL blocks act on the enclosing material too"},
     {"17_football_goals.ase", 18, 4152, 2512, 2, nullptr, 0, "loads"},
     {"19_football_redcard.ase", 1, 12, 8, 1, nullptr, 0, "loads"},
     {"28_cafu_tonnetest_lod5_mapchannel.ase", 1, 12, 8, 1,
@@ -180,6 +180,27 @@ TEST(Corpus, DetailsOfOddFiles) {
       EXPECT_EQ(f.B, 2);
       EXPECT_EQ(f.C, 1);
     }
+  }
+  {
+    // A multi/sub-object material keeps its seven sub-materials, the last one
+    // textured; faces name groups 1 to 6 on their lines.
+    TASEFile doc;
+    doc.LoadFromFile((dir / "13_vega_ceilinglight2_multisub.ase").string());
+    const TASEMaterial& multi = *doc.MaterialList->GetMaterial(1);
+    ASSERT_EQ(multi.SubMaterials.size(), 7u);
+    for (const auto& sub : multi.SubMaterials)
+      ASSERT_TRUE(sub);
+    ASSERT_TRUE(multi.SubMaterials[6]->Maps[kMapDiffuse]);
+    EXPECT_EQ(multi.SubMaterials[6]->Maps[kMapDiffuse]->Bitmap,
+              "models/mapobjects/vega/ceilinglight/ceilinglight2.tga");
+    EXPECT_FALSE(multi.SubMaterials[0]->Maps[kMapDiffuse]);
+    const TASEFace first = doc.GetGeomObject(0)->Mesh->FaceList->GetFace(0);
+    EXPECT_EQ(first.SmoothingGroups, 1u << 4);
+    EXPECT_EQ(first.Smoothing, 0);
+    uint32_t all = 0;
+    for (const TASEFace& f : doc.GetGeomObject(0)->Mesh->FaceList->Faces)
+      all |= f.SmoothingGroups;
+    EXPECT_EQ(all, 0x3Fu);
   }
   {
     // The failing mapping channel: the first texture vertex list was read

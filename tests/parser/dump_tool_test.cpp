@@ -107,6 +107,67 @@ TEST(DumpTool, FileThatCannotBeOpened) {
   EXPECT_TRUE(j["document"]["Header"].is_null());
 }
 
+// Each byte above 127 as the code point of the same number, the mapping of
+// the document's own strings.
+std::string BytesAsCodePoints(const std::string& bytes) {
+  std::string out;
+  for (const char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80) {
+      out += ch;
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// The path the user typed comes out as the UTF-8 it is, in "file" and in the
+// message that quotes it; a name that is not UTF-8 keeps the byte mapping,
+// and so does the document's own text whatever the file is called.
+TEST(DumpTool, FileNamesInTheOutput) {
+  struct Case {
+    const char* what;
+    std::string name;
+    bool utf8;
+  };
+  const std::vector<Case> cases = {
+      {"ASCII", "plain.ase", true},
+      {"UTF-8", "Fl\xC3\xBCgel \xE2\x9C\x88 \xF0\x9F\x9B\xA9.ase", true},
+      {"Latin-1, not UTF-8", "Fl\xFCgel.ase", false},
+      {"cut-off UTF-8 sequence", "Fl\xC3.ase", false},
+      {"UTF-16 surrogate in UTF-8 form", "\xED\xA0\x80.ase", false},
+      {"overlong form of '/'", "a\xC0\xAF.ase", false},
+  };
+  const std::string comment = "Fl\xC3\xBCgel";
+  for (const Case& c : cases) {
+    for (const bool present : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (present ? ", file present" : ", file missing"));
+      const ScratchFile file(present ? c.name : "absent",
+                             "*3DSMAX_ASCIIEXPORT\t200\n*COMMENT \"" + comment + "\"\n");
+      const std::string path = present ? file.Path() : file.Path() + "_" + c.name;
+      const auto shown = [&](const std::string& text) {
+        return c.utf8 ? text : BytesAsCodePoints(text);
+      };
+      const DumpRun run = RunDump({path});
+      const json j = json::parse(run.out);
+      EXPECT_EQ(j["file"], shown(path));
+      if (present) {
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(j["error"].is_null());
+        EXPECT_EQ(j["document"]["Comments"], json::array({BytesAsCodePoints(comment)}));
+      } else {
+        const std::string message = "Cannot open file \"" + path + "\". No such file or directory";
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, path + ": " + message + "\n");  // stderr: the bytes as they are
+        EXPECT_EQ(j["error"]["message"], shown(message));
+      }
+    }
+  }
+}
+
 TEST(DumpTool, UsageErrors) {
   const std::vector<std::vector<std::string>> cases = {
       {}, {"a.ase", "b.ase"}, {"--bogus", "a.ase"}, {"--summary"}};

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,12 @@ const MendCase kMendCases[] = {
      "}\n",
      {{2, "'1.#QNAN0' read as 0"}},
      "objects; group g: a b"},
+    {"UnknownTopLevelBlocksHoldEverything",
+     "*LIGHTOBJECT {\n"
+     "*GEOMOBJECT { *NODE_NAME \"a\" *NODE_TM { *TM_POS 1.#INF 0 0 } }\n"
+     "}\n",
+     {{2, "'1.#INF' read as 0"}},
+     "objects a"},
     {"TextEndsInsideBlocks",
      "*SCENE { *SCENE_FIRSTFRAME 1 }\n"
      "*GEOMOBJECT { *NODE_NAME \"a\"\n"
@@ -132,6 +139,13 @@ const MendCase kMendCases[] = {
       {10, "1 block not closed at the end of the file"}},
      "materials 0 1; objects a b"},
 };
+
+const MendCase& CaseNamed(std::string_view name) {
+  for (const MendCase& c : kMendCases) {
+    if (c.name == name) return c;
+  }
+  throw std::logic_error("no mend case " + std::string(name));
+}
 
 void PrintTo(const MendCase& c, std::ostream* os) {
   *os << c.name;
@@ -209,7 +223,7 @@ TEST(Recover, LoadingIntoADocumentAppendsOnlyTheMendedReading) {
   // none of that may stay beside what the second reading makes of it.
   TASEFile doc;
   doc.LoadFromText("*COMMENT \"first\" *GEOMOBJECT { *NODE_NAME \"pre\" }");
-  doc.LoadFromText(kMendCases[6].text, kRecover);
+  doc.LoadFromText(CaseNamed("AnyOtherErrorEndsTheReadingAtItsLine").text, kRecover);
   EXPECT_EQ(Outline(doc), "objects pre a b");
   ASSERT_EQ(doc.Comments.size(), 2u);
   EXPECT_EQ(doc.Comments[1]->Text, "kept");
@@ -217,7 +231,9 @@ TEST(Recover, LoadingIntoADocumentAppendsOnlyTheMendedReading) {
 
 TEST(Recover, OffByDefault) {
   TASEFile doc;
-  EXPECT_THROW(doc.LoadFromText(kMendCases[0].text, TASELoadOptions{}), EParseError);
+  EXPECT_THROW(
+      doc.LoadFromText(CaseNamed("MaterialListLeftOpenBeforeAnObject").text, TASELoadOptions{}),
+      EParseError);
   EXPECT_THROW(doc.LoadFromFile("/nonexistent-tessaly/none.ase", kRecover), EParseError);
 }
 

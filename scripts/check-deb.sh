@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Checks the Debian package of out/ in a Debian 12 root: runs
+# scripts/deb-install-check.sh there (apt-get install ./tessaly_*.deb, then
+# tessaly-dump --summary, man -w and --version from the PATH).
+#
+#   scripts/check-deb.sh ROOT   in ROOT, an existing Debian 12 root, which
+#                               keeps the package installed
+#   scripts/check-deb.sh        in a throwaway root unpacked from the bare
+#                               root that scripts/check-fresh.sh caches
+#                               (out/fresh-cache/bookworm-minbase.tar, made
+#                               with debootstrap when missing), removed after
+#
+# Needs root (chroot, mounts) and the network. /proc, /sys and /dev are
+# bind-mounted into the root when they are not already, and those mounts are
+# undone on every way out. Exits 1 when the check fails, 2 on bad usage.
+set -euo pipefail
+
+case "${1:-}" in
+  -h | --help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+esac
+[ $# -le 1 ] || { echo "usage: $0 [ROOT]" >&2; exit 2; }
+[ "$(id -u)" -eq 0 ] || exec sudo -- "$0" "$@"
+
+cd "$(dirname "$0")/.."
+repo=$(pwd -P)
+debs=(out/tessaly_*_amd64.deb)
+if [ ! -f "${debs[0]}" ]; then
+  echo "check-deb: no out/tessaly_*_amd64.deb; run scripts/package.sh first" >&2
+  exit 2
+fi
+sample=../shared/corpus/13_vega_ceilinglight2_multisub.ase
+[ -f "$sample" ] || sample=models/F16.ASE
+tarball=$repo/out/fresh-cache/bookworm-minbase.tar
+
+# The Debian mirror this machine uses, from its apt sources.
+host_mirror() {
+  local uri
+  uri=$(sed -n 's/^URIs:[[:space:]]*//p' /etc/apt/sources.list.d/*.sources 2>/dev/null |
+        tr ' ' '\n' | grep -v security | head -n 1)
+  if [ -z "$uri" ]; then
+    uri=$(awk '$1 == "deb" && $0 !~ /security/ { for (i = 2; i <= NF; ++i)
+            if ($i ~ /^[a-z]+:\/\//) { print $i; exit } }' \
+            /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null)
+  fi
+  [ -n "$uri" ] || { echo "check-deb: no Debian mirror in the apt sources" >&2; return 1; }
+  echo "$uri"
+}
+
+# A bare Debian 12 root in $1, from the cached tarball.
+make_root() {
+  if [ ! -f "$tarball" ]; then
+    local fresh
+    mkdir -p "$(dirname "$tarball")"
+    fresh=$(mktemp -d "$repo/out/debootstrap.XXXXXX")
+    echo "check-deb: making a Debian 12 root with debootstrap, cached as $tarball"
+    debootstrap --variant=minbase bookworm "$fresh" "$(host_mirror)" >"$fresh.log" 2>&1 || {
+      tail -n 30 "$fresh.log" >&2
+      rm -rf --one-file-system "$fresh" "$fresh.log"
+      return 1
+    }
+    rm -rf "${fresh:?}"/var/cache/apt/archives/*.deb
+    tar -cf "$tarball.tmp" -C "$fresh" . && mv "$tarball.tmp" "$tarball"
+    rm -rf --one-file-system "$fresh" "$fresh.log"
+  fi
+  tar -xf "$tarball" -C "$1"
+}
+
+throwaway=
+if [ $# -eq 1 ]; then
+  root=$(realpath "$1")
+  [ -x "$root/usr/bin/apt-get" ] || { echo "check-deb: $root is not a Debian root" >&2; exit 2; }
+else
+  mkdir -p out
+  throwaway=$(mktemp -d "$repo/out/deb-root.XXXXXX")
+  root=$throwaway
+fi
+
+mounted=()
+cleanup() {
+  local i
+  for ((i = ${#mounted[@]} - 1; i >= 0; --i)); do
+    umount -R "${mounted[$i]}" 2>/dev/null || umount -l "${mounted[$i]}" 2>/dev/null || true
+  done
+  rm -rf "$root/tmp/tessaly-deb"
+  [ -n "$throwaway" ] || return 0
+  # Never delete through a mount that is still there: that would be the
+  # host's /dev, /proc or /sys.
+  if grep -q " $throwaway/" /proc/mounts; then
+    echo "check-deb: $throwaway still has mounts; left in place" >&2
+  else
+    rm -rf --one-file-system "$throwaway"
+  fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+[ -z "$throwaway" ] || make_root "$root"
+
+for fs in proc sys dev; do
+  mkdir -p "$root/$fs"
+  if ! mountpoint -q "$root/$fs"; then
+    mount --rbind "/$fs" "$root/$fs"
+    mount --make-rslave "$root/$fs"
+    mounted+=("$root/$fs")
+  fi
+done
+[ -s "$root/etc/resolv.conf" ] || cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+
+# The check and what it needs, laid out as in a checkout.
+work=$root/tmp/tessaly-deb
+mkdir -p "$work/tessaly/scripts" "$work/tessaly/out" "$work/shared"
+cp scripts/deb-install-check.sh "$work/tessaly/scripts/"
+cp CMakeLists.txt "$work/tessaly/"
+cp "${debs[@]}" "$work/tessaly/out/"
+cp "$sample" "$work/shared/sample.ase"
+
+chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+  /tmp/tessaly-deb/tessaly/scripts/deb-install-check.sh /tmp/tessaly-deb/tessaly/out \
+  /tmp/tessaly-deb/shared/sample.ase
+echo "check-deb: passed in $([ -n "$throwaway" ] && echo "a fresh Debian 12 root" || echo "$root")"
