@@ -1,8 +1,5 @@
 // Module GL: the OpenGL entry points of the table, resolved from the OpenGL
-// library with dlopen/dlsym.
-#include <dlfcn.h>
-#include <fenv.h>
-
+// library.
 #include <stdexcept>
 
 #include "gl_binding/gl_binding.h"
@@ -18,23 +15,26 @@ void* openGLLibrary = nullptr;
 
 }  // namespace
 
-void MaskFloatingPointExceptions() {
-  fedisableexcept(FE_ALL_EXCEPT);
-}
-
 void BindOpenGLEntryPoints(const std::string& libraryName) {
   UnbindOpenGLEntryPoints();
-  openGLLibrary = dlopen(libraryName.c_str(), RTLD_NOW | RTLD_GLOBAL);
+  openGLLibrary = LoadSystemLibrary(libraryName.c_str());
   if (openGLLibrary == nullptr)
     throw std::runtime_error("Could not load OpenGL from " + libraryName);
   ForEachOpenGLEntryPoint(
       GL, [](const char* name, auto& pointer) { Resolve(openGLLibrary, name, pointer); });
+#ifdef _WIN32
+  Resolve(openGLLibrary, "ChoosePixelFormat", GL.ChoosePixelFormat);
+  if (GL.ChoosePixelFormat == nullptr) GL.ChoosePixelFormat = GdiChoosePixelFormat();
+#endif
 }
 
 void UnbindOpenGLEntryPoints() {
   ForEachOpenGLEntryPoint(GL, [](const char*, auto& pointer) { pointer = nullptr; });
+#ifdef _WIN32
+  GL.ChoosePixelFormat = nullptr;
+#endif
   if (openGLLibrary != nullptr) {
-    dlclose(openGLLibrary);
+    FreeSystemLibrary(openGLLibrary);
     openGLLibrary = nullptr;
   }
 }

@@ -3,15 +3,40 @@
 // through the table `GL`, so tests can point it at a recorder instead.
 #pragma once
 
+// On Windows the GL header pulls in the whole Windows header unless these two
+// names exist; without it the names of window messages stay free for the
+// viewer's own constants.
+#if defined(_WIN32) && !defined(APIENTRY)
+#define WINGDIAPI __declspec(dllimport)
+#define APIENTRY __stdcall
 #include <GL/gl.h>
+#undef WINGDIAPI
+#undef APIENTRY
+#else
+#include <GL/gl.h>
+#endif
 
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+struct HDC__;
+struct tagPIXELFORMATDESCRIPTOR;
+#endif
+
 namespace tessaly {
 
+#ifdef _WIN32
+inline constexpr const char* kOpenGLLibraryName = "opengl32.dll";
+inline constexpr const char* kGluLibraryName = "glu32.dll";
+// ChoosePixelFormat(dc, request): the pixel format index, 0 for none.
+using TChoosePixelFormat = int(__stdcall*)(HDC__* dc, const tagPIXELFORMATDESCRIPTOR* request);
+// The system's own, from GDI; the OpenGL library's export is preferred.
+TChoosePixelFormat GdiChoosePixelFormat();
+#else
 inline constexpr const char* kOpenGLLibraryName = "libGL.so.1";
 inline constexpr const char* kGluLibraryName = "libGLU.so.1";
+#endif
 
 struct TGLEntryPoints {
   // Module GL.
@@ -56,6 +81,11 @@ struct TGLEntryPoints {
   void (*gluPerspective)(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar) = nullptr;
   GLint (*gluBuild2DMipmaps)(GLenum target, GLint internalFormat, GLsizei width, GLsizei height,
                              GLenum format, GLenum type, const void* data) = nullptr;
+#ifdef _WIN32
+  // Module GL on Windows: from the OpenGL library when it exports it, else
+  // GDI's.
+  TChoosePixelFormat ChoosePixelFormat = nullptr;
+#endif
 };
 
 // The process-wide table.
@@ -67,7 +97,8 @@ void MaskFloatingPointExceptions();
 
 // Module GL: empties its pointers and releases its library, then loads the
 // named library and resolves each entry point by name; a name the library
-// does not export leaves its pointer empty. Throws std::runtime_error
+// does not export leaves its pointer empty (on Windows ChoosePixelFormat
+// falls back to GDI's). Throws std::runtime_error
 // "Could not load OpenGL from " + name when the library cannot be loaded.
 void BindOpenGLEntryPoints(const std::string& libraryName);
 // Empties the module's pointers and releases its library.

@@ -1,15 +1,14 @@
 // Looks one entry point up by name in a loaded library.
 #pragma once
 
-#include <dlfcn.h>
-
 #include "gl_binding/gl_binding.h"
+#include "gl_binding/system_library.h"
 
 namespace tessaly {
 
 template <class F>
 void Resolve(void* library, const char* name, F& pointer) {
-  pointer = reinterpret_cast<F>(dlsym(library, name));
+  pointer = reinterpret_cast<F>(SystemLibrarySymbol(library, name));
 }
 
 // Calls visit(name, pointer) for every entry point of module GL in the

@@ -1,7 +1,5 @@
 // Module GLu: the GLU entry points of the table, resolved from the GLU
-// library with dlopen/dlsym.
-#include <dlfcn.h>
-
+// library.
 #include <stdexcept>
 
 #include "gl_binding/gl_binding.h"
@@ -15,7 +13,7 @@ void* gluLibrary = nullptr;
 
 void BindGluEntryPoints(const std::string& libraryName) {
   UnbindGluEntryPoints();
-  gluLibrary = dlopen(libraryName.c_str(), RTLD_NOW | RTLD_GLOBAL);
+  gluLibrary = LoadSystemLibrary(libraryName.c_str());
   if (gluLibrary == nullptr) throw std::runtime_error("Could not load GLu from " + libraryName);
   ForEachGluEntryPoint(GL,
                        [](const char* name, auto& pointer) { Resolve(gluLibrary, name, pointer); });
@@ -24,7 +22,7 @@ void BindGluEntryPoints(const std::string& libraryName) {
 void UnbindGluEntryPoints() {
   ForEachGluEntryPoint(GL, [](const char*, auto& pointer) { pointer = nullptr; });
   if (gluLibrary != nullptr) {
-    dlclose(gluLibrary);
+    FreeSystemLibrary(gluLibrary);
     gluLibrary = nullptr;
   }
 }

@@ -2,12 +2,13 @@
 # Installs the Debian 12 packages that building, running and testing Tessaly
 # need, when any of them is missing.
 #
-#   scripts/install-deps.sh [viewer|test|bench|package|fresh|all]   (default: test)
+#   scripts/install-deps.sh [viewer|test|bench|package|fresh|windows|all]   (default: test)
 #
 # viewer: building and running the viewer; test: that and what only the tests
 # need; bench: building the benchmarks; package: building and checking the
 # Debian packages (scripts/package.sh, scripts/check-deb.sh); fresh: the
-# host's tools of scripts/check-fresh.sh.
+# host's tools of scripts/check-fresh.sh; windows: the MinGW-w64 cross-build,
+# its tests under Wine and the zip (scripts/build-windows.sh, test-windows.sh).
 set -euo pipefail
 
 # Building.
@@ -21,6 +22,10 @@ test=(libgtest-dev libgmock-dev nlohmann-json3-dev xvfb xdotool imagemagick libx
 bench=(libbenchmark-dev libassimp-dev)
 package=(debhelper dpkg-dev lintian debootstrap)
 fresh=(debootstrap git)
+# The Windows cross-build (MinGW-w64, POSIX threads), its tests under Wine, and
+# the zip.
+windows=(cmake ninja-build python3 g++-mingw-w64-x86-64-posix googletest nlohmann-json3-dev wine
+         wine64 xvfb xdotool x11-utils libx11-dev libxtst-dev zip)
 
 case "${1:-test}" in
   viewer) wanted=("${common[@]}" "${viewer[@]}") ;;
@@ -28,8 +33,10 @@ case "${1:-test}" in
   bench) wanted=("${common[@]}" "${bench[@]}") ;;
   package) wanted=("${common[@]}" "${package[@]}") ;;
   fresh) wanted=("${fresh[@]}") ;;
-  all) wanted=("${common[@]}" "${viewer[@]}" "${test[@]}" "${bench[@]}" "${package[@]}" "${fresh[@]}") ;;
-  *) echo "usage: $0 [viewer|test|bench|package|fresh|all]" >&2; exit 2 ;;
+  windows) wanted=("${windows[@]}") ;;
+  all) wanted=("${common[@]}" "${viewer[@]}" "${test[@]}" "${bench[@]}" "${package[@]}" "${fresh[@]}"
+       "${windows[@]}") ;;
+  *) echo "usage: $0 [viewer|test|bench|package|fresh|windows|all]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -2,7 +2,8 @@
 # Builds Tessaly and runs every test: installs missing Debian packages, builds
 # with CMake, runs the test suite (each end-to-end test starts an X server of
 # its own), the suite again with sanitizers, each fuzz target for a minute,
-# and builds the Debian packages, checked by lintian.
+# builds the Debian packages, checked by lintian, and runs the Windows build's
+# tests under Wine (TESSALY_SKIP_WINDOWS=1 leaves those out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,3 +22,8 @@ scripts/fuzz.sh 60
 
 # The Debian packages into out/; lintian fails the run on any error.
 scripts/package.sh
+
+# The Windows build, cross-built with MinGW-w64 and tested under Wine.
+if [ "${TESSALY_SKIP_WINDOWS:-0}" != 1 ]; then
+  scripts/test-windows.sh
+fi

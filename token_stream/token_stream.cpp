@@ -1,13 +1,20 @@
 #include "token_stream/token_stream.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <sys/mman.h>
 #include <unistd.h>
+#endif
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+
+#include "token_stream/file_path.h"
 
 namespace tessaly {
 
@@ -15,9 +22,52 @@ namespace {
 
 std::string FullPath(const std::string& fileName) {
   std::error_code ec;
-  std::filesystem::path path = std::filesystem::absolute(fileName, ec);
-  return ec ? fileName : path.lexically_normal().string();
+  std::filesystem::path path = std::filesystem::absolute(PathFromUtf8(fileName), ec);
+  return ec ? fileName : Utf8FromPath(path.lexically_normal());
 }
+
+// The file's bytes as they are: no text-mode translation of line ends, and on
+// Windows the name goes to the wide API.
+#ifdef _WIN32
+using FileStatus = struct _stat64;
+int OpenForReading(const std::string& fileName) {
+  const int fd = ::_wopen(PathFromUtf8(fileName).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  // The run-time says "Permission denied" for a directory; say what it is.
+  std::error_code ec;
+  if (fd < 0 && errno == EACCES && std::filesystem::is_directory(PathFromUtf8(fileName), ec))
+    errno = EISDIR;
+  return fd;
+}
+long long ReadBytes(int fd, char* into, size_t room) {
+  return ::_read(fd, into, static_cast<unsigned>(std::min<size_t>(room, 1u << 30)));
+}
+int CloseFile(int fd) {
+  return ::_close(fd);
+}
+int StatusOf(int fd, FileStatus& info) {
+  return ::_fstat64(fd, &info);
+}
+bool IsRegular(const FileStatus& info) {
+  return (info.st_mode & _S_IFMT) == _S_IFREG;
+}
+#else
+using FileStatus = struct stat;
+int OpenForReading(const std::string& fileName) {
+  return ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+}
+long long ReadBytes(int fd, char* into, size_t room) {
+  return ::read(fd, into, room);
+}
+int CloseFile(int fd) {
+  return ::close(fd);
+}
+int StatusOf(int fd, FileStatus& info) {
+  return ::fstat(fd, &info);
+}
+bool IsRegular(const FileStatus& info) {
+  return S_ISREG(info.st_mode);
+}
+#endif
 
 [[noreturn]] void ThrowCannotOpen(const std::string& fileName, int error) {
   throw EParseError(
@@ -33,6 +83,27 @@ std::string DecodeUtf16(const std::string& bytes, bool bigEndian) {
     text.push_back(hi == 0 ? static_cast<char>(lo) : '?');
   }
   return text;
+}
+
+// The first NUL byte of the piece, or nullptr. The C library's memchr where
+// it is fast; Windows' run-time compares byte by byte, so there the search
+// goes eight bytes at a time.
+const char* FindNul(const char* data, size_t size) {
+#ifdef _WIN32
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, data + i, sizeof word);
+    if (((word - kOnes) & ~word & kHigh) != 0) break;  // a zero byte in this word
+  }
+  for (; i < size; ++i)
+    if (data[i] == '\0') return data + i;
+  return nullptr;
+#else
+  return static_cast<const char*>(std::memchr(data, 0, size));
+#endif
 }
 
 bool HasByteOrderMark(std::string_view bytes) {
@@ -61,14 +132,17 @@ std::string TTokenStream::PrepareText(std::string bytes) {
 }
 
 void TTokenStream::BufferFree::operator()(char* p) const {
+#ifndef _WIN32
   if (mapped != 0) {
     ::munmap(p, mapped);
-  } else {
-    delete[] p;
+    return;
   }
+#endif
+  delete[] p;
 }
 
 TTokenStream::Buffer TTokenStream::NewBuffer(size_t size) {
+#ifndef _WIN32
   // A large text goes into an anonymous mapping whose pages are all made
   // present at once, which costs far less than the fault per page that
   // filling a fresh heap block takes as the read goes.
@@ -81,6 +155,7 @@ TTokenStream::Buffer TTokenStream::NewBuffer(size_t size) {
     void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, flags, -1, 0);
     if (p != MAP_FAILED) return Buffer(static_cast<char*>(p), BufferFree{size});
   }
+#endif
   return Buffer(new char[size], BufferFree{});
 }
 
@@ -100,15 +175,15 @@ TTokenStream TTokenStream::FromText(std::string text) {
 }
 
 TTokenStream TTokenStream::LoadFromFile(const std::string& fileName) {
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenForReading(fileName);
   if (fd < 0) ThrowCannotOpen(fileName, errno);
   struct Closer {
     int fd;
-    ~Closer() { ::close(fd); }
+    ~Closer() { CloseFile(fd); }
   } closer{fd};
   auto readSome = [&](char* into, size_t room) -> size_t {
     for (;;) {
-      const ssize_t got = ::read(fd, into, room);
+      const long long got = ReadBytes(fd, into, room);
       if (got >= 0) return static_cast<size_t>(got);
       if (errno != EINTR) ThrowCannotOpen(fileName, errno);
     }
@@ -116,8 +191,8 @@ TTokenStream TTokenStream::LoadFromFile(const std::string& fileName) {
   // Read the whole file at once, straight into the stream's buffer (not
   // cleared first: the read fills it) for the size a regular file reports.
   size_t expected = 0;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+  FileStatus info{};
+  if (StatusOf(fd, info) == 0 && IsRegular(info) && info.st_size > 0) {
     expected = static_cast<size_t>(info.st_size);
   }
   // The read goes in pieces, each searched for a NUL byte while it is still
@@ -130,7 +205,7 @@ TTokenStream TTokenStream::LoadFromFile(const std::string& fileName) {
     char* into = buffer.get() + filled;
     const size_t got = readSome(into, std::min(kPiece, expected - filled));
     if (got == 0) break;
-    if (!nul) nul = static_cast<const char*>(std::memchr(into, 0, got));
+    if (!nul) nul = FindNul(into, got);
     filled += got;
   }
   // Whatever else there is (a pipe has no size, a file may grow while it is

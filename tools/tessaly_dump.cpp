@@ -1,7 +1,6 @@
 // tessaly-dump: loads an ASE file and prints what the parser made of it, as
 // JSON (default) or as a short summary.
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
@@ -9,6 +8,7 @@
 
 #include "ase_model/ase_document.h"
 #include "tools/json_dump.h"
+#include "tools/utf8_arguments.h"
 
 namespace {
 
@@ -74,22 +74,25 @@ void Report(const char* file, int line, const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  UseBinaryStandardStreams();
+  // File names are UTF-8 inside.
+  const std::vector<std::string> arguments = Utf8Arguments(argc, argv);
   bool summary = false;
   bool recover = false;
   const char* file = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--summary") == 0 && !summary) {
+  for (const std::string& argument : arguments) {
+    if (argument == "--summary" && !summary) {
       summary = true;
-    } else if (std::strcmp(argv[i], "--recover") == 0 && !recover) {
+    } else if (argument == "--recover" && !recover) {
       recover = true;
-    } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+    } else if (argument == "--help" || argument == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
-    } else if (std::strcmp(argv[i], "--version") == 0) {
+    } else if (argument == "--version") {
       std::puts("tessaly-dump " TESSALY_VERSION);
       return 0;
-    } else if (!file && (argv[i][0] != '-' || argv[i][1] == '\0')) {
-      file = argv[i];
+    } else if (!file && (argument[0] != '-' || argument.size() == 1)) {
+      file = argument.c_str();
     } else {
       file = nullptr;
       break;

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "token_stream/file_path.h"
+
 #ifndef TESSALY_VERSION
 #error "TESSALY_VERSION must be defined by the build"
 #endif
@@ -25,7 +27,7 @@ std::string FoldCase(std::string text) {
 }
 
 bool HasAseExtension(const fs::path& name) {
-  return FoldCase(name.extension().string()) == ".ase";
+  return FoldCase(Utf8FromPath(name.extension())) == ".ase";
 }
 
 std::string Quoted(const std::string& path) {
@@ -40,7 +42,7 @@ std::string Quoted(const std::string& path) {
 std::vector<std::string> FolderFiles(const std::string& folder) {
   std::vector<fs::path> names;
   std::error_code error;
-  fs::directory_iterator it(folder, error), end;
+  fs::directory_iterator it(PathFromUtf8(folder), error), end;
   for (; !error && it != end; it.increment(error)) {
     const fs::path& entry = it->path();
     if (!HasAseExtension(entry.filename())) continue;
@@ -54,13 +56,13 @@ std::vector<std::string> FolderFiles(const std::string& folder) {
   // By name as people read it, letter case aside; names that differ only in
   // case keep the byte order, so the order never depends on the listing.
   std::sort(names.begin(), names.end(), [](const fs::path& a, const fs::path& b) {
-    const std::string foldedA = FoldCase(a.string()), foldedB = FoldCase(b.string());
+    const std::string foldedA = FoldCase(Utf8FromPath(a)), foldedB = FoldCase(Utf8FromPath(b));
     return foldedA != foldedB ? foldedA < foldedB : a.native() < b.native();
   });
   std::vector<std::string> files;
   files.reserve(names.size());
   for (const fs::path& name : names)
-    files.push_back((fs::path(folder) / name).string());
+    files.push_back(Utf8FromPath(PathFromUtf8(folder) / name));
   return files;
 }
 
@@ -68,7 +70,7 @@ std::vector<std::string> FolderFiles(const std::string& folder) {
 
 std::vector<std::string> ExpandPath(const std::string& path) {
   std::error_code error;
-  const fs::file_status status = fs::status(path, error);
+  const fs::file_status status = fs::status(PathFromUtf8(path), error);
   if (path.empty() || !fs::exists(status)) {
     const std::string reason = error && error != std::errc::no_such_file_or_directory
                                    ? error.message()

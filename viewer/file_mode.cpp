@@ -10,6 +10,7 @@
 #include <system_error>
 #include <utility>
 
+#include "token_stream/file_path.h"
 #include "token_stream/token_stream.h"
 #include "viewer/command_line.h"
 #include "viewer/file_scene.h"
@@ -34,9 +35,9 @@ uint64_t NowMs() {
 TFileStamp StampOf(const std::string& path) {
   std::error_code error;
   TFileStamp stamp;
-  const fs::file_time_type modified = fs::last_write_time(path, error);
+  const fs::file_time_type modified = fs::last_write_time(PathFromUtf8(path), error);
   if (error) return stamp;
-  const uintmax_t size = fs::file_size(path, error);
+  const uintmax_t size = fs::file_size(PathFromUtf8(path), error);
   if (error) return stamp;
   stamp.Exists = true;
   stamp.Modified = static_cast<int64_t>(modified.time_since_epoch().count());
@@ -58,7 +59,7 @@ TRead ReadModelFile(const std::string& path) {
   // for a writer or never end. A missing file is left to the loader, whose
   // message says why it cannot be opened.
   std::error_code error;
-  const fs::file_status status = fs::status(path, error);
+  const fs::file_status status = fs::status(PathFromUtf8(path), error);
   if (fs::exists(status) && !fs::is_regular_file(status)) {
     read.Problem = TFileProblem{"Not a file: \"" + path + "\"", 0};
     return read;
@@ -239,7 +240,7 @@ void DropFiles(const std::vector<std::string>& paths) {
 
 std::string FileModeTitle() {
   if (FileMode.Ring.empty()) return "Tessaly";
-  const std::string name = fs::path(FileMode.Ring[FileMode.Current]).filename().string();
+  const std::string name = Utf8FromPath(PathFromUtf8(FileMode.Ring[FileMode.Current]).filename());
   std::string title = name + " (" + std::to_string(FileMode.Current + 1) + "/" +
                       std::to_string(FileMode.Ring.size()) + ") - Tessaly";
   if (FileMode.Problem) {

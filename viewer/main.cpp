@@ -8,11 +8,16 @@
 #include <vector>
 
 #include "gl_binding/gl_binding.h"
+#include "tools/utf8_arguments.h"
 #include "viewer/command_line.h"
 #include "viewer/file_mode.h"
-#include "viewer/sdl_platform.h"
 #include "viewer/shell.h"
 #include "viewer/viewer_state.h"
+#ifdef _WIN32
+#include "viewer/win32_platform.h"
+#else
+#include "viewer/sdl_platform.h"
+#endif
 
 namespace {
 
@@ -43,7 +48,7 @@ int Run(const TViewerProcedures& procedures, bool fileMode) {
     RequireEntryPoints();
     exitCode = RunViewer(procedures);
   } catch (const std::exception& error) {
-    ShowErrorBox("Application Error", DescribeUnhandledError(error, ShownFileName(fileMode)));
+    ReportUnhandledError(error, ShownFileName(fileMode));
     exitCode = 1;
   }
   Viewer.CurrentDocument.reset();
@@ -55,8 +60,11 @@ int Run(const TViewerProcedures& procedures, bool fileMode) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const TCommandLine commandLine =
-      ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+#ifdef _WIN32
+  ConnectStandardStreams();
+#endif
+  // File names are UTF-8 inside.
+  const TCommandLine commandLine = ParseCommandLine(Utf8Arguments(argc, argv));
   switch (commandLine.Action) {
     case TCommandLine::TAction::Help:
       std::fputs(HelpText().c_str(), stdout);

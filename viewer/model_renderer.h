@@ -5,7 +5,7 @@
 // a frame only sets the state and hands the arrays to OpenGL.
 #pragma once
 
-#include <GL/gl.h>
+#include "gl_binding/gl_binding.h"
 
 #include <array>
 #include <cstdint>

@@ -78,6 +78,7 @@ void CloseRenderContext() {
     WindowSystem->DeletePalette();
     RenderContextState.WindowPalette = false;
   }
+  WindowSystem->ReleaseSurface();
 }
 
 void PresentFrame() {

@@ -2,10 +2,9 @@
 // and starting projection, frame presentation and teardown.
 #pragma once
 
-#include <GL/gl.h>
-
 #include <vector>
 
+#include "gl_binding/gl_binding.h"
 #include "viewer/window_system.h"
 
 namespace tessaly {

@@ -2,11 +2,10 @@
 // face, in each object's material colours.
 #pragma once
 
-#include <GL/gl.h>
-
 #include "ase_model/ase_document.h"
 #include "ase_model/ase_mesh.h"
 #include "ase_model/ase_types.h"
+#include "gl_binding/gl_binding.h"
 
 namespace tessaly {
 

@@ -411,6 +411,10 @@ bool RequireWindowSystem() {
   return false;
 }
 
+void ReportUnhandledError(const std::exception& error, const std::string& fileName) {
+  ShowErrorBox("Application Error", DescribeUnhandledError(error, fileName));
+}
+
 int RunViewer(const TViewerProcedures& procedures) {
   TSDLWindowSystem system(procedures);
   struct TInstalled {

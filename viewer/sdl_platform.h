@@ -2,6 +2,7 @@
 // message boxes.
 #pragma once
 
+#include <exception>
 #include <string>
 
 #include "viewer/shell.h"
@@ -20,6 +21,10 @@ int RunViewer(const TViewerProcedures& procedures);
 // stderr. When the box cannot be shown (no fonts for it, no display), one
 // more line on stderr gives SDL's reason.
 void ShowErrorBox(const char* title, const std::string& text);
+
+// The report of an error that ends the process: an "Application Error" box
+// naming the error's class and the module, the message and the file and line.
+void ReportUnhandledError(const std::exception& error, const std::string& fileName);
 
 // Whether a window system that puts windows on a screen can be reached: x11,
 // wayland or kmsdrm, tried in that order, the first that starts being the one

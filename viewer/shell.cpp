@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
@@ -120,8 +121,17 @@ void SpinTimerProc() {
   RenderScene();
 }
 
-std::string DescribeUnhandledError(const std::exception& error, const std::string& fileName) {
-  std::string text = "Exception " + ClassName(error) + " in module tessaly.\n" + error.what();
+std::string DescribeUnhandledError(const std::exception& error, const std::string& fileName,
+                                   const std::string& module, uintptr_t address) {
+  std::string text = "Exception " + ClassName(error) + " in module " + module;
+  if (address != 0) {
+    char digits[2 * sizeof address + 1];
+    std::snprintf(digits, sizeof digits, "%0*llX", static_cast<int>(2 * sizeof address),
+                  static_cast<unsigned long long>(address));
+    text += std::string(" at ") + digits;
+  }
+  text += ".\n";
+  text += error.what();
   if (const auto* parseError = dynamic_cast<const EParseError*>(&error)) {
     text += "\n(" + fileName;
     if (parseError->Line() > 0) text += ", line " + std::to_string(parseError->Line());

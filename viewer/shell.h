@@ -76,8 +76,10 @@ inline constexpr TViewerProcedures kViewerProcedures{ViewerWindowProc, SpinTimer
                                                      nullptr};
 
 // The text reported for an error that ends the process: names the error's
-// class and the module, then the message; for a parse error also the file
-// being loaded and the line.
-std::string DescribeUnhandledError(const std::exception& error, const std::string& fileName);
+// class and the module, and the code address where it was raised when that is
+// known (not 0), then the message; for a parse error also the file being
+// loaded and the line.
+std::string DescribeUnhandledError(const std::exception& error, const std::string& fileName,
+                                   const std::string& module = "tessaly", uintptr_t address = 0);
 
 }  // namespace tessaly

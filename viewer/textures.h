@@ -3,7 +3,7 @@
 // decoded and uploaded once and shared by every material naming that file.
 #pragma once
 
-#include <GL/gl.h>
+#include "gl_binding/gl_binding.h"
 
 #include <cstdint>
 #include <filesystem>

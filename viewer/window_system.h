@@ -36,6 +36,9 @@ class TWindowSystem {
   // when none was made.
   virtual bool CreatePalette(const std::vector<TPaletteEntry>& entries) = 0;
   virtual void DeletePalette() = 0;
+  // Gives the window's drawing surface back, once the context and the
+  // palette are gone; systems that hold none do nothing.
+  virtual void ReleaseSurface() {}
   // Shows the back buffer.
   virtual void SwapBuffers() = 0;
   // Asks the message loop to end with the exit code.

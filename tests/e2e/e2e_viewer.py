@@ -254,14 +254,15 @@ def test_input(viewer_path):
         shutil.rmtree(folder, ignore_errors=True)
 
 
-def check_half_turns(display, viewer, shots):
+def check_half_turns(display, viewer, shots, post_app=None):
     """180 WM_APP messages, and a quick left drag 180 pixels to the right,
     each add half a turn to the spin. Test model 2 lies along +X, so the
     spin swings it from the right of the middle to the left and back. The
     ticks turn it at most 100 degrees a second (one degree per tick, ticks
     at least 10 ms apart): from well off the middle that cannot take it to
     the other side within a quarter second (at full speed it takes 0.4 s);
-    half a turn at once does, at the next frame."""
+    half a turn at once does, at the next frame. `post_app`, when given,
+    posts the 180 WM_APP messages instead of X client messages."""
     window = viewer.window
     window_time = 0.25
     well_off = 70  # pixels; at most the middle of the arm is about 86 off
@@ -307,7 +308,8 @@ def check_half_turns(display, viewer, shots):
     check(not other_side(before, offsets),
           "by itself the model went from %+.0f to %s px off the middle within %.2f s: the spin is "
           "faster than 100 degrees a second" % (before, rounded(offsets), window_time))
-    turns = [("WM_APP", "180 WM_APP messages", lambda: display.client_message(window, "WM_APP", repeat=180)),
+    post_app = post_app or (lambda: display.client_message(window, "WM_APP", repeat=180))
+    turns = [("WM_APP", "180 WM_APP messages", post_app),
              ("drag", "a left drag 180 pixels to the right", quick_drag)]
     for name, what, action in turns:
         first, before, frames, offsets = trial(action)

@@ -3,8 +3,10 @@
 // allocation.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -425,6 +427,7 @@ TEST(Hostile, DirectoryIsACannotOpenError) {
   std::filesystem::remove(dir);
 }
 
+#ifndef _WIN32  // file modes and users are POSIX
 // The message a load of the named file ends with, in a child process that
 // has given up root's right to read every file. Empty when it loaded.
 std::string LoadMessageAsNobody(const std::string& path) {
@@ -481,6 +484,7 @@ TEST(Hostile, UnreadableFileIsACannotOpenError) {
   if (message == "setuid failed") GTEST_SKIP() << "cannot drop root's rights here";
   EXPECT_EQ(message, expected);
 }
+#endif
 
 TEST(Hostile, EmptyFileIsAnEmptyDocument) {
   ScratchFile file("empty.ase", "");

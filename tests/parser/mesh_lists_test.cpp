@@ -1,9 +1,11 @@
 // The seven element lists of a mesh: numbered arrays, the strict lists'
 // messages, face lines read by position with or without their tags, the
 // tags' placement, index checks and the element budget of a load.
+#ifndef _WIN32
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <array>
 #include <cstdio>
@@ -539,7 +541,7 @@ TEST(Indices, ThousandListsWithLargeIndicesShareOneBudget) {
   EXPECT_EQ(s.line, 3 + static_cast<int>((InMesh(same).size() + kAllowance) / 100000));
 }
 
-long StatusKiB(const char* key) {
+[[maybe_unused]] long StatusKiB(const char* key) {
   std::ifstream in("/proc/self/status");
   for (std::string line; std::getline(in, line);) {
     if (line.starts_with(key)) return std::stol(line.substr(line.find(':') + 1));
@@ -552,6 +554,10 @@ long StatusKiB(const char* key) {
 // high-water mark first, so memory that this test run freed earlier neither
 // hides nor adds to the figure. -1 when the system cannot tell.
 long PeakGrowthKiB(const std::string& text) {
+#ifdef _WIN32
+  (void)text;
+  return -1;  // no fork, no resettable high-water mark
+#else
   int fds[2];
   if (::pipe(fds) != 0) return -1;
   const pid_t pid = ::fork();
@@ -576,6 +582,7 @@ long PeakGrowthKiB(const std::string& text) {
   ::close(fds[0]);
   if (pid > 0) ::waitpid(pid, nullptr, 0);
   return growth;
+#endif
 }
 
 TEST(Indices, HostileFilesStayWithinTensOfMegabytes) {

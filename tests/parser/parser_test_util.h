@@ -51,6 +51,24 @@ inline std::unique_ptr<TASEFile> MustLoad(const std::string& text) {
 
 // The whole document as tessaly-dump writes it, to compare loads.
 inline std::string DumpJson(const TASEFile& doc) {
+#ifdef _WIN32
+  // No memory streams: a scratch file, read back.
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("tessaly_dump_" + std::to_string(::getpid()) + ".json");
+  std::FILE* out = _wfopen(path.c_str(), L"w+b");
+  {
+    JsonWriter json(out);
+    WriteDocument(json, doc);
+  }
+  std::rewind(out);
+  std::string text;
+  char chunk[1 << 16];
+  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, out)) > 0;)
+    text.append(chunk, got);
+  std::fclose(out);
+  std::filesystem::remove(path);
+  return text;
+#else
   char* buffer = nullptr;
   size_t size = 0;
   std::FILE* out = open_memstream(&buffer, &size);
@@ -62,6 +80,7 @@ inline std::string DumpJson(const TASEFile& doc) {
   std::string text(buffer, size);
   std::free(buffer);
   return text;
+#endif
 }
 
 // The JSON of a document without the keys that sub-materials and smoothing

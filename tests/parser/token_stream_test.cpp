@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "parser_test_util.h"
+#include "token_stream/file_path.h"
 
 namespace tessaly {
 namespace {
@@ -205,6 +206,43 @@ TEST(TokenStream, FileReadsLikeText) {
   EXPECT_EQ(CutAll(stream).tokens, (Tokens{"*COMMENT", "\"x\xFFy\"", "{", "}"}));
 }
 
+// No text-mode reading: CR LF stays two bytes, and Ctrl-Z (0x1A), which ends a
+// text-mode read on Windows, is a token character like any other.
+TEST(TokenStream, FileIsReadAsBytes) {
+  const std::string bytes =
+      "*COMMENT \"a\x1A"
+      "b\"\r\n\x1A\r\n*X 1\r\n";
+  const ScratchFile file("bytes.ase", bytes);
+  TTokenStream stream = TTokenStream::LoadFromFile(file.Path());
+  EXPECT_EQ(stream.Text(), bytes);
+  EXPECT_EQ(CutAll(stream).tokens, (Tokens{"*COMMENT",
+                                           "\"a\x1A"
+                                           "b\"",
+                                           "\x1A", "*X", "1"}));
+}
+
+// File names are UTF-8: one outside any ANSI code page opens, and a missing
+// one is named as given.
+TEST(TokenStream, NonAsciiFileNames) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path();
+  const std::string name = Utf8FromPath(folder) + "/tessaly_mod\xC3\xA8le_\xE9\xA3\x9B.ase";
+  {
+    std::ofstream out(PathFromUtf8(name), std::ios::binary);
+    out << "*COMMENT \"x\"";
+  }
+  TTokenStream stream = TTokenStream::LoadFromFile(name);
+  EXPECT_EQ(CutAll(stream).tokens, (Tokens{"*COMMENT", "\"x\""}));
+  std::filesystem::remove(PathFromUtf8(name));
+  try {
+    TTokenStream::LoadFromFile(name);
+    FAIL() << "no error";
+  } catch (const EParseError& e) {
+    EXPECT_NE(std::string(e.what()).find("tessaly_mod\xC3\xA8le_\xE9\xA3\x9B.ase\". "),
+              std::string::npos)
+        << e.what();
+  }
+}
+
 TEST(TokenStream, SmallAndOddFiles) {
   const struct {
     const char* what;
@@ -228,9 +266,9 @@ TEST(TokenStream, SmallAndOddFiles) {
 
 TEST(TokenStream, MissingFileNamesFullPathAndReason) {
   const std::string name = "no_such_dir_tessaly/missing.ase";
-  const std::string expected = "Cannot open file \"" +
-                               (std::filesystem::current_path() / name).string() + "\". " +
-                               std::strerror(ENOENT);
+  const std::string expected =
+      "Cannot open file \"" + (std::filesystem::current_path() / name).lexically_normal().string() +
+      "\". " + std::strerror(ENOENT);
   try {
     TTokenStream::LoadFromFile(name);
     FAIL() << "no error";

@@ -249,6 +249,11 @@ TEST(UnhandledErrorTest, NamesClassModuleMessageAndPlace) {
   EXPECT_EQ(
       DescribeUnhandledError(std::runtime_error("Could not load GLu from libGLU.so.1"), "AH64.ASE"),
       "Exception runtime_error in module tessaly.\nCould not load GLu from libGLU.so.1");
+  // As Windows reports it: the module's file name and the address.
+  EXPECT_EQ(DescribeUnhandledError(EParseError("Unexpected end of file", 3), "F16.ASE",
+                                   "tessaly.exe", 0x1400012AB),
+            "Exception EParseError in module tessaly.exe at 00000001400012AB.\n"
+            "Unexpected end of file\n(F16.ASE, line 3)");
 }
 
 }  // namespace
