@@ -16,6 +16,8 @@
 #   run    ./scripts/run-viewer.sh inside the root for a few seconds under a
 #          private X server; the window's screenshot goes to out/fresh/run.png
 #          and must show a model
+#   deb    the viewer's package built by the test command, installed into a
+#          second bare root and used from the PATH there (scripts/check-deb.sh)
 # /proc, /sys, /dev, /dev/pts and /dev/shm are bind-mounted into the root and
 # unmounted on every exit. Downloaded packages are kept in out/fresh-cache/apt
 # (a download cache only: the root starts with none of them installed). The
@@ -24,7 +26,7 @@
 set -euo pipefail
 
 case "${1:-}" in
-  -h | --help) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h | --help) sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
   "") ;;
   *) echo "usage: $0 [--help]" >&2; exit 2 ;;
 esac
@@ -250,6 +252,25 @@ EOF
   return $rc
 }
 
+# Installs the viewer's package that the test command built in the root into
+# a second, bare root, and uses it from the PATH there (scripts/check-deb.sh).
+check_package() {
+  step deb
+  local rc=0 debs=("$root"/src/tessaly/out/tessaly_*_amd64.deb)
+  if [ -f "${debs[0]}" ]; then
+    rm -f out/tessaly_*_amd64.deb
+    cp "${debs[@]}" out/
+    scripts/check-deb.sh >"$fresh/deb.log" 2>&1 &
+    wait $! || rc=$?
+    tail -n 3 "$fresh/deb.log"
+  else
+    echo "check-fresh: the test command built no package" >&2
+    rc=1
+  fi
+  step_done "$([ $rc -eq 0 ] && echo passed || echo "FAILED, log out/fresh/deb.log")"
+  return $rc
+}
+
 scripts/install-deps.sh fresh
 mkdir -p "$fresh"
 rm -f "$fresh/run.png"
@@ -261,6 +282,7 @@ clone
 run_tests || status=1
 run_viewer || status=1
 unmount_all
+check_package || status=1
 echo "== times"
 printf '   %s\n' "${times[@]}" "total $(($(date +%s) - total_start)) s"
 [ $status -eq 0 ] && echo "check-fresh: passed" || echo "check-fresh: FAILED" >&2
