@@ -22,7 +22,6 @@ import shutil
 import subprocess
 import sys
 import time
-import traceback
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -31,7 +30,6 @@ import models  # noqa: E402
 import xharness as xh  # noqa: E402
 from xharness import check, log  # noqa: E402
 
-SKIP = 77
 BG = models.BACKGROUND
 BG_TOLERANCE = 3
 SHADE_TOLERANCE = 5
@@ -263,19 +261,7 @@ def main(argv):
     if len(argv) != 3:
         print(__doc__, file=sys.stderr)
         return 2
-    try:
-        test_file_mode(os.path.abspath(argv[1]), os.path.abspath(argv[2]))
-    except xh.Unavailable as why:
-        log("skipped: %s" % why)
-        return SKIP
-    except xh.TestFailure as failure:
-        log("FAILED: %s" % failure)
-        return 1
-    except Exception:
-        traceback.print_exc()
-        return 1
-    log("passed")
-    return 0
+    return xh.run_test(test_file_mode, [os.path.abspath(argv[1]), os.path.abspath(argv[2])])
 
 
 if __name__ == "__main__":

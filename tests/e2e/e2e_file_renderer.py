@@ -25,7 +25,6 @@ import shutil
 import struct
 import sys
 import time
-import traceback
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -35,7 +34,6 @@ import models  # noqa: E402
 import xharness as xh  # noqa: E402
 from xharness import check, log  # noqa: E402
 
-SKIP = 77
 BG = models.BACKGROUND
 BG_TOLERANCE = 3
 
@@ -330,19 +328,7 @@ def main(argv):
     if len(argv) != 2:
         print(__doc__, file=sys.stderr)
         return 2
-    try:
-        test_renderer(os.path.abspath(argv[1]))
-    except xh.Unavailable as why:
-        log("skipped: %s" % why)
-        return SKIP
-    except xh.TestFailure as failure:
-        log("FAILED: %s" % failure)
-        return 1
-    except Exception:
-        traceback.print_exc()
-        return 1
-    log("passed")
-    return 0
+    return xh.run_test(test_renderer, [os.path.abspath(argv[1])])
 
 
 if __name__ == "__main__":

@@ -25,7 +25,6 @@ import statistics
 import subprocess
 import sys
 import time
-import traceback
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -34,7 +33,6 @@ import models  # noqa: E402
 import xharness as xh  # noqa: E402
 from xharness import check, log  # noqa: E402
 
-SKIP = 77
 BG = models.BACKGROUND
 BG_TOLERANCE = 3
 # Colour bytes may round either way and Mesa's lighting is not exact to the
@@ -671,19 +669,7 @@ def main(argv):
         return 2
     # paths are used from other working directories
     args = [os.path.abspath(a) for a in argv[2:]]
-    try:
-        tests[argv[1]](*args)
-    except (Skip, xh.Unavailable) as why:
-        log("skipped: %s" % why)
-        return SKIP
-    except xh.TestFailure as failure:
-        log("FAILED: %s" % failure)
-        return 1
-    except Exception:
-        traceback.print_exc()
-        return 1
-    log("passed")
-    return 0
+    return xh.run_test(tests[argv[1]], args, skips=(Skip,))
 
 
 if __name__ == "__main__":

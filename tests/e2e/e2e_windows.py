@@ -23,7 +23,6 @@ import shutil
 import subprocess
 import sys
 import time
-import traceback
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -34,7 +33,6 @@ import models  # noqa: E402
 import xharness as xh  # noqa: E402
 from xharness import check, log  # noqa: E402
 
-SKIP = 77
 # A cold Wine start on a busy machine takes many seconds.
 START_TIMEOUT = 180
 
@@ -435,19 +433,7 @@ def main(argv):
         print(__doc__, file=sys.stderr)
         return 2
     args = [os.path.abspath(a) for a in argv[2:]]
-    try:
-        tests[argv[1]](*args)
-    except (ev.Skip, xh.Unavailable) as why:
-        log("skipped: %s" % why)
-        return SKIP
-    except xh.TestFailure as failure:
-        log("FAILED: %s" % failure)
-        return 1
-    except Exception:
-        traceback.print_exc()
-        return 1
-    log("passed")
-    return 0
+    return xh.run_test(tests[argv[1]], args, skips=(ev.Skip,))
 
 
 if __name__ == "__main__":

@@ -16,6 +16,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import traceback
 import zlib
 
 WINDOW_TITLE = "Tessaly OpenGL Application Frame"
@@ -582,3 +583,27 @@ class ShotLog:
 
 def temp_folder(prefix):
     return tempfile.mkdtemp(prefix=prefix)
+
+
+# --- Running one test --------------------------------------------------------
+
+SKIP = 77  # the exit code CTest reads as "skipped"
+
+
+def run_test(test, args, skips=()):
+    """Runs test(*args) and gives the process's exit code: 0 when it passed,
+    1 when it failed or raised, SKIP when it raised Unavailable or one of
+    `skips` (what it needs is not on this machine)."""
+    try:
+        test(*args)
+    except (Unavailable,) + tuple(skips) as why:
+        log("skipped: %s" % why)
+        return SKIP
+    except TestFailure as failure:
+        log("FAILED: %s" % failure)
+        return 1
+    except Exception:
+        traceback.print_exc()
+        return 1
+    log("passed")
+    return 0
