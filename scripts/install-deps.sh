@@ -20,12 +20,12 @@ viewer=(libgl1-mesa-dri xfonts-base)
 test=(libgtest-dev libgmock-dev nlohmann-json3-dev xvfb xdotool imagemagick libxtst-dev
       clang libclang-rt-14-dev valgrind man-db)
 bench=(libbenchmark-dev libassimp-dev)
-package=(debhelper dpkg-dev lintian debootstrap)
+package=(debhelper dpkg-dev lintian debootstrap git)
 fresh=(debootstrap git)
 # The Windows cross-build (MinGW-w64, POSIX threads), its tests under Wine, and
 # the zip.
 windows=(cmake ninja-build python3 g++-mingw-w64-x86-64-posix googletest nlohmann-json3-dev wine
-         wine64 xvfb xdotool x11-utils libx11-dev libxtst-dev zip)
+         wine64 xvfb xdotool x11-utils libx11-dev libxtst-dev libstb-dev zip)
 
 case "${1:-test}" in
   viewer) wanted=("${common[@]}" "${viewer[@]}") ;;
