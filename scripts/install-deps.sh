@@ -20,7 +20,7 @@ viewer=(libgl1-mesa-dri xfonts-base)
 test=(libgtest-dev libgmock-dev nlohmann-json3-dev xvfb xdotool imagemagick libxtst-dev
       clang libclang-rt-14-dev valgrind man-db)
 bench=(libbenchmark-dev libassimp-dev)
-package=(debhelper dpkg-dev lintian debootstrap git)
+package=(build-essential debhelper dpkg-dev lintian debootstrap git)
 fresh=(debootstrap git)
 # The Windows cross-build (MinGW-w64, POSIX threads), its tests under Wine, and
 # the zip.
