@@ -20,6 +20,10 @@ steps=("$@")
 scripts/build-windows.sh
 
 export WINEDEBUG=-all WINEARCH=win64
+# Wine turns Windows file names into Unix ones in the locale's character set:
+# in the C locale of a bare system a non-ASCII name cannot be opened at all.
+# Users' systems run a UTF-8 locale; C.UTF-8 is in every Debian system.
+export LC_ALL=C.UTF-8
 # No prompts to install Mono or Gecko, which nothing here needs.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX="$root/build-windows/wine/run-$$"
