@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/utf8_text.h"
+
 namespace tessaly {
 
 void JsonWriter::Flush() {
@@ -55,45 +57,6 @@ void JsonWriter::Quoted(std::string_view bytes, bool bytesAsCodePoints) {
   Reserve(1);
   buffer_[used_++] = '"';
 }
-
-namespace {
-
-// Whether the bytes are well-formed UTF-8: no overlong forms, no surrogates,
-// nothing above U+10FFFF.
-bool IsValidUtf8(std::string_view bytes) {
-  size_t i = 0;
-  while (i < bytes.size()) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    size_t extra = 0;
-    unsigned min = 0, max = 0xBF;  // the range of the byte after the first
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      extra = 1;
-      min = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      extra = 2;
-      min = c == 0xE0 ? 0xA0 : 0x80;
-      max = c == 0xED ? 0x9F : 0xBF;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      extra = 3;
-      min = c == 0xF0 ? 0x90 : 0x80;
-      max = c == 0xF4 ? 0x8F : 0xBF;
-    } else {
-      return false;
-    }
-    if (bytes.size() - i <= extra) return false;
-    for (size_t k = 1; k <= extra; ++k) {
-      const auto next = static_cast<unsigned char>(bytes[i + k]);
-      if (next < (k == 1 ? min : 0x80) || next > (k == 1 ? max : 0xBF)) return false;
-    }
-    i += extra + 1;
-  }
-  return true;
-}
-
-}  // namespace
 
 void JsonWriter::PathString(std::string_view bytes) {
   Quoted(bytes, /*bytesAsCodePoints=*/!IsValidUtf8(bytes));
