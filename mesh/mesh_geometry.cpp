@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "base/exact_math.h"
+
 namespace tessaly {
 
 namespace {
@@ -171,14 +173,22 @@ void CornerNormals(const TASEMesh& mesh, std::vector<TASEVector3>* smooth,
   *smooth = std::move(normals);
 }
 
+TMapTransform MapTransformOf(const TASEMap& map) {
+  auto tiling = [](float t) { return t == 0 || !std::isfinite(t) ? 1.0 : double(t); };
+  return {.UOffset = FiniteOrZero(map.UOffset),
+          .VOffset = FiniteOrZero(map.VOffset),
+          .UTiling = tiling(map.UTiling),
+          .VTiling = tiling(map.VTiling),
+          .Angle = FiniteOrZero(map.Angle)};
+}
+
 std::array<float, 2> MapTexCoord(const TASEMap& map, float u, float v) {
-  auto tiling = [](float t) { return t == 0 || !std::isfinite(t) ? 1.0f : t; };
-  const double angle = FiniteOrZero(map.Angle);
+  const TMapTransform t = MapTransformOf(map);
   const double du = double(u) - 0.5, dv = double(v) - 0.5;
-  const double c = std::cos(angle), s = std::sin(angle);
-  const double ru = (c * du - s * dv) * tiling(map.UTiling);
-  const double rv = (s * du + c * dv) * tiling(map.VTiling);
-  return {float(ru + 0.5 + FiniteOrZero(map.UOffset)), float(rv + 0.5 + FiniteOrZero(map.VOffset))};
+  const TSinCos turn = ExactSinCos(t.Angle);
+  const double ru = (turn.Cos * du - turn.Sin * dv) * t.UTiling;
+  const double rv = (turn.Sin * du + turn.Cos * dv) * t.VTiling;
+  return {float(ru + 0.5 + t.UOffset), float(rv + 0.5 + t.VOffset)};
 }
 
 }  // namespace tessaly

@@ -42,10 +42,24 @@ void CornerNormals(const TASEMesh& mesh, std::vector<TASEVector3>* smooth,
 // coordinates are finite and the triangle has an area.
 bool DrawableFace(const TASEMesh& mesh, const TASEFace& face);
 
-// The texture coordinates of a map's offsets, tiling and angle: the
-// coordinates are turned by the angle (radians) about the map's centre, then
-// scaled by the tiling about it (a tiling of 0, the value of a file that
-// names none, counts as 1), then moved by the offsets.
+// A map's offsets, tiling and angle (radians) as they act: a tiling of 0
+// (the value of a file that names none) or one that is not finite counts as
+// 1, an offset or angle that is not finite as 0.
+struct TMapTransform {
+  double UOffset = 0, VOffset = 0;
+  double UTiling = 1, VTiling = 1;
+  double Angle = 0;
+  bool IsIdentity() const {
+    return UOffset == 0 && VOffset == 0 && UTiling == 1 && VTiling == 1 && Angle == 0;
+  }
+};
+TMapTransform MapTransformOf(const TASEMap& map);
+
+// The texture coordinates of a map's offsets, tiling and angle (see
+// MapTransformOf): the coordinates are turned by the angle about the map's
+// centre (0.5, 0.5), then scaled by the tiling about it, then moved by the
+// offsets. The angle's sine and cosine are those of base/exact_math.h, so
+// that written coordinates come out the same on every platform.
 std::array<float, 2> MapTexCoord(const TASEMap& map, float u, float v);
 
 }  // namespace tessaly

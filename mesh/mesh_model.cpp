@@ -28,10 +28,12 @@ class TCornerSharing {
   explicit TCornerSharing(size_t vertexCount) : head_(vertexCount, kNone) {}
 
   // The index of the corner of `vertex` with this normal, texture
-  // coordinates (2 floats, nullptr for none) and colour (3 floats, nullptr
-  // for none) in `arrays`, added when there is none yet.
+  // coordinates (2 floats, nullptr for none), colour (3 floats, nullptr for
+  // none) and further channels' coordinates (2 floats for each of the
+  // arrays' MoreTexCoords) in `arrays`, added when there is none yet.
   uint32_t Add(TCornerArrays& arrays, uint32_t batch, size_t vertex, const TASEVector3& position,
-               const TASEVector3& normal, const float* uv, const float* color) {
+               const TASEVector3& normal, const float* uv, const float* color, const float* more) {
+    const size_t channels = arrays.MoreTexCoords.size();
     // Only the latest few corners of a vertex are compared, so that no
     // vertex costs more than a bounded amount of work; a corner not found
     // among them is stored again.
@@ -49,6 +51,12 @@ class TCornerSharing {
         const float* c = &arrays.Colors[size_t(entry.Index) * 3];
         if (c[0] != color[0] || c[1] != color[1] || c[2] != color[2]) continue;
       }
+      bool same = true;
+      for (size_t m = 0; m < channels && same; ++m) {
+        const float* t = &arrays.MoreTexCoords[m][size_t(entry.Index) * 2];
+        same = t[0] == more[2 * m] && t[1] == more[2 * m + 1];
+      }
+      if (!same) continue;
       return entry.Index;
     }
     const auto index = static_cast<uint32_t>(arrays.CornerCount());
@@ -56,6 +64,8 @@ class TCornerSharing {
     Append(arrays.Normals, normal);
     if (uv != nullptr) arrays.TexCoords.insert(arrays.TexCoords.end(), uv, uv + 2);
     if (color != nullptr) arrays.Colors.insert(arrays.Colors.end(), color, color + 3);
+    for (size_t m = 0; m < channels; ++m)
+      arrays.MoreTexCoords[m].insert(arrays.MoreTexCoords[m].end(), more + 2 * m, more + 2 * m + 2);
     entries_.push_back({batch, index, head_[vertex]});
     head_[vertex] = static_cast<uint32_t>(entries_.size() - 1);
     return index;
@@ -139,10 +149,17 @@ void AddBatches(const TASEMesh& mesh, const TMeshOptions& options, TMeshObject& 
   }
   if (object.Batches.empty()) return;
 
-  const bool hasTexCoords = options.TexCoords != TTexCoordMode::None && mesh.TFaceList != nullptr &&
-                            mesh.TVertexList != nullptr && !mesh.TFaceList->TFaces.empty();
+  const TMapChannel channel1 = MapChannel(mesh, 1);
+  const bool hasTexCoords = options.TexCoords != TTexCoordMode::None && channel1.Usable();
   const bool hasColors = options.Colors && mesh.CFaceList != nullptr &&
                          mesh.CVertexList != nullptr && !mesh.CFaceList->CFaces.empty();
+  std::vector<TMapChannel> more;
+  if (options.MoreChannels)
+    for (size_t c = 2; c < MapChannelEnd(mesh); ++c)
+      if (const TMapChannel channel = MapChannel(mesh, c); channel.Usable()) {
+        object.MoreChannels.push_back(c);
+        more.push_back(channel);
+      }
   // Per batch: whether its corners carry texture coordinates, and the map
   // that moves them (nullptr: as the file gives them).
   std::vector<uint8_t> batchTexCoords(object.Batches.size(), 0);
@@ -155,23 +172,32 @@ void AddBatches(const TASEMesh& mesh, const TMeshOptions& options, TMeshObject& 
     if (hasTexCoords) {
       batchTexCoords[b] = options.TexCoordsFor ? options.TexCoordsFor(batch.Material, batch.Map)
                                                : batch.Map != nullptr;
-      if (options.TexCoords == TTexCoordMode::Mapped) batchMap[b] = batch.Map;
+      if (options.TexCoords == TTexCoordMode::Mapped ||
+          (batch.Map != nullptr && options.MappedFor && options.MappedFor(*batch.Map)))
+        batchMap[b] = batch.Map;
     }
     batch.Smooth.Indices.reserve(faceCount[b] * 3);
-    if (options.FlatNormals) batch.Flat.Indices.reserve(faceCount[b] * 3);
+    batch.Smooth.MoreTexCoords.resize(more.size());
+    if (options.FlatNormals) {
+      batch.Flat.Indices.reserve(faceCount[b] * 3);
+      batch.Flat.MoreTexCoords.resize(more.size());
+    }
     if (options.SourceFaces) batch.SourceFaces.reserve(faceCount[b]);
   }
 
   std::vector<TASEVector3> smooth, flat;
   CornerNormals(mesh, &smooth, options.FlatNormals ? &flat : nullptr);
-  const std::vector<TASEFaceIndices>* texFaces = hasTexCoords ? &mesh.TFaceList->TFaces : nullptr;
+  const std::vector<TASEFaceIndices>* texFaces = hasTexCoords ? &channel1.Faces->TFaces : nullptr;
   const std::vector<TASEVector3>* texVertices =
-      hasTexCoords ? &mesh.TVertexList->TVertices : nullptr;
+      hasTexCoords ? &channel1.Vertices->TVertices : nullptr;
   const std::vector<TASEFaceIndices>* colorFaces = hasColors ? &mesh.CFaceList->CFaces : nullptr;
   const std::vector<TASEColor>* colorVertices = hasColors ? &mesh.CVertexList->CVertices : nullptr;
   TCornerSharing smoothSharing(vertices.size());
   TCornerSharing flatSharing(options.FlatNormals ? vertices.size() : 0);
   constexpr TASEFaceIndices kNoFace{-1, -1, -1};
+  // The further channels' coordinates of the face's three corners: 2 floats
+  // per channel for each corner.
+  std::vector<float> moreUV(3 * 2 * more.size());
   for (size_t i = 0; i < faces.size(); ++i) {
     if (faceBatch[i] < 0) continue;
     const auto b = static_cast<size_t>(faceBatch[i]);
@@ -192,17 +218,28 @@ void AddBatches(const TASEMesh& mesh, const TMeshOptions& options, TMeshObject& 
         color[k] = {FiniteOrZero(rgb.R), FiniteOrZero(rgb.G), FiniteOrZero(rgb.B)};
       }
     }
+    for (size_t m = 0; m < more.size(); ++m) {
+      const std::vector<TASEFaceIndices>& mFaces = more[m].Faces->TFaces;
+      const TASEFaceIndices t = i < mFaces.size() ? mFaces[i] : kNoFace;
+      const int32_t tat[3] = {t.A, t.B, t.C};
+      for (size_t k = 0; k < 3; ++k) {
+        const auto value = TexCoord(more[m].Vertices->TVertices, tat[k], nullptr);
+        moreUV[k * 2 * more.size() + 2 * m] = value[0];
+        moreUV[k * 2 * more.size() + 2 * m + 1] = value[1];
+      }
+    }
     for (size_t k = 0; k < 3; ++k) {
       const auto vertex = static_cast<size_t>(at[k]);
       const float* cornerUV = batchTexCoords[b] ? uv[k].data() : nullptr;
       const float* cornerColor = hasColors ? color[k].data() : nullptr;
+      const float* cornerMore = more.empty() ? nullptr : moreUV.data() + k * 2 * more.size();
       batch.Smooth.Indices.push_back(smoothSharing.Add(batch.Smooth, uint32_t(b), vertex,
                                                        vertices[vertex], smooth[3 * i + k],
-                                                       cornerUV, cornerColor));
+                                                       cornerUV, cornerColor, cornerMore));
       if (options.FlatNormals)
         batch.Flat.Indices.push_back(flatSharing.Add(batch.Flat, uint32_t(b), vertex,
                                                      vertices[vertex], flat[3 * i + k], cornerUV,
-                                                     cornerColor));
+                                                     cornerColor, cornerMore));
     }
     if (options.SourceFaces) batch.SourceFaces.push_back(static_cast<uint32_t>(i));
   }
@@ -233,28 +270,45 @@ TBox TMeshModel::Box() const {
   return box;
 }
 
+// Where the parser keeps each channel's lists. Documents read before it
+// kept them per channel, and those built by hand, have the first channel's
+// lists in the mesh's own fields only.
+TMapChannel MapChannel(const TASEMesh& mesh, size_t channel) {
+  if (channel == 1) return {mesh.TVertexList.get(), mesh.TFaceList.get()};
+  return {};
+}
+
+size_t MapChannelEnd(const TASEMesh& mesh) {
+  return mesh.TVertexList != nullptr || mesh.TFaceList != nullptr ? 2 : 0;
+}
+
+void ForEachGeomObject(
+    const TASEFile& document,
+    const std::function<void(const TASEGeomObject& object, const TASEGroup* group)>& visit) {
+  for (const auto& object : document.GeomObjects)
+    if (object != nullptr) visit(*object, nullptr);
+  for (const auto& group : document.Groups)
+    if (group != nullptr)
+      for (const auto& object : group->GeomObjects)
+        if (object != nullptr) visit(*object, group.get());
+}
+
 TMeshModel BuildMeshModel(const TASEFile& document, const TMeshOptions& options) {
   TMeshModel model;
   const TASEMaterialList* materials = document.MaterialList.get();
   std::vector<uint8_t> used;
-  auto add = [&](const TASEGeomObject* object, const TASEGroup* group) {
-    if (object == nullptr || object->Mesh == nullptr) return;
+  ForEachGeomObject(document, [&](const TASEGeomObject& object, const TASEGroup* group) {
+    if (object.Mesh == nullptr) return;
     TMeshObject& added = model.Objects.emplace_back();
-    added.Object = object;
+    added.Object = &object;
     added.Group = group;
-    added.Material = materials != nullptr ? materials->GetMaterial(object->MaterialRef) : nullptr;
+    added.Material = materials != nullptr ? materials->GetMaterial(object.MaterialRef) : nullptr;
     // The marks of the measure are taken after the batches are built: their
     // allocation, made first, falls among the arrays' growing buffers (a
     // model of 1M faces then peaked 17 MB higher).
-    if (options.Triangles) AddBatches(*object->Mesh, options, added);
-    Measure(*object->Mesh, added, used);
-  };
-  for (const auto& object : document.GeomObjects)
-    add(object.get(), nullptr);
-  for (const auto& group : document.Groups)
-    if (group != nullptr)
-      for (const auto& object : group->GeomObjects)
-        add(object.get(), group.get());
+    if (options.Triangles) AddBatches(*object.Mesh, options, added);
+    Measure(*object.Mesh, added, used);
+  });
   return model;
 }
 

@@ -25,8 +25,12 @@ struct TCornerArrays {
   std::vector<float> Positions;  // 3 per corner, as the vertex list gives them
   std::vector<float> Normals;    // 3 per corner, unit length
   // 2 per corner (U, V) from the mesh's texture vertices and faces (its first
-  // mapping channel); empty when the batch has none.
+  // mapping channel, see MapChannel); empty when the batch has none.
   std::vector<float> TexCoords;
+  // With TMeshOptions::MoreChannels, 2 per corner for each further mapping
+  // channel of the mesh, in the order of TMeshObject::MoreChannels, as the
+  // file gives them.
+  std::vector<std::vector<float>> MoreTexCoords;
   std::vector<float> Colors;      // 3 per corner (R, G, B); empty when the batch has none
   std::vector<uint32_t> Indices;  // 3 per triangle
   size_t CornerCount() const { return Positions.size() / 3; }
@@ -54,6 +58,9 @@ struct TBox {
   void Add(const TBox& other);
 };
 
+// What an object without a material is drawn in: a neutral light grey.
+inline constexpr TASEColor kNeutralGrey{0.75f, 0.75f, 0.75f, 1.0f};
+
 // One object with a mesh.
 struct TMeshObject {
   const TASEGeomObject* Object = nullptr;
@@ -67,6 +74,9 @@ struct TMeshObject {
   // In the order their materials first occur among the drawn faces; no batch
   // is empty.
   std::vector<TMeshBatch> Batches;
+  // With TMeshOptions::MoreChannels, the numbers (2 and up, rising) of the
+  // further mapping channels whose coordinates every batch carries.
+  std::vector<size_t> MoreChannels;
 };
 
 struct TMeshModel {
@@ -95,7 +105,35 @@ struct TMeshOptions {
   // TexCoords is not None; `map` is the batch's Map. Unset: the batches with
   // a map get them.
   std::function<bool(const TASEMaterial* material, const TASEMap* map)> TexCoordsFor = {};
+  // With TTexCoordMode::Raw, the batches whose map this answers true for get
+  // the coordinates after the map's offsets, tiling and angle, as with
+  // Mapped: for a writer that cannot state that map's transform apart.
+  // Unset: none.
+  std::function<bool(const TASEMap& map)> MappedFor = {};
+  // Also the coordinates of the mesh's further mapping channels (see
+  // TCornerArrays::MoreTexCoords).
+  bool MoreChannels = false;
 };
+
+// The texture vertices and faces of one mapping channel of a mesh: channel 1
+// is the mesh's own lists, channel n >= 2 those of its *MESH_MAPPINGCHANNEL
+// n. Both nullptr when the mesh has no such channel.
+struct TMapChannel {
+  const TASEMeshTVertexList* Vertices = nullptr;
+  const TASEMeshTFaceList* Faces = nullptr;
+  // Whether there are coordinates to take: both lists, and a face.
+  bool Usable() const { return Vertices != nullptr && Faces != nullptr && !Faces->TFaces.empty(); }
+};
+TMapChannel MapChannel(const TASEMesh& mesh, size_t channel);
+// One past the highest channel number the mesh may have lists for.
+size_t MapChannelEnd(const TASEMesh& mesh);
+
+// The walk over a document's objects that every front end shares: the
+// top-level objects in order, then those of each group, each with its group
+// (nullptr at the top level). Objects without a mesh are visited too.
+void ForEachGeomObject(
+    const TASEFile& document,
+    const std::function<void(const TASEGeomObject& object, const TASEGroup* group)>& visit);
 
 // Builds the objects of the document, top level and inside groups, and
 // unless told otherwise their batches: the faces that can be drawn (see

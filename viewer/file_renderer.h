@@ -20,9 +20,6 @@
 
 namespace tessaly {
 
-// What an object without a found material is drawn in: a neutral light grey.
-inline constexpr TASEColor kNeutralGrey{0.75f, 0.75f, 0.75f, 1.0f};
-
 // The light of file mode: white light 0 from the viewer's direction and a
 // modest global ambient, so that a material keeps its colours.
 inline constexpr GLfloat kModelLightAmbient[4] = {0.0f, 0.0f, 0.0f, 1.0f};
