@@ -1,6 +1,7 @@
 #include "texture/texture_image.h"
 
 #include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
 
 #include <algorithm>
 #include <climits>
@@ -99,6 +100,73 @@ bool DecodeImage(std::string_view bytes, uint64_t budget, TImage& image, std::st
     std::memcpy(image.Pixels.data() + size_t(height - 1 - y) * row, pixels.get() + size_t(y) * row,
                 row);
   return true;
+}
+
+TImageFormat ImageFormatOf(std::string_view bytes) {
+  static constexpr unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPng, 8) == 0) return TImageFormat::Png;
+  if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+      static_cast<unsigned char>(bytes[1]) == 0xD8 && static_cast<unsigned char>(bytes[2]) == 0xFF)
+    return TImageFormat::Jpeg;
+  return TImageFormat::Other;
+}
+
+bool PngIsPlain(std::string_view bytes) {
+  auto word = [&](size_t at) -> uint32_t {
+    return uint32_t(static_cast<unsigned char>(bytes[at])) << 24 |
+           uint32_t(static_cast<unsigned char>(bytes[at + 1])) << 16 |
+           uint32_t(static_cast<unsigned char>(bytes[at + 2])) << 8 |
+           uint32_t(static_cast<unsigned char>(bytes[at + 3]));
+  };
+  if (ImageFormatOf(bytes) != TImageFormat::Png) return false;
+  // The chunks before the pixel data, where colour space, pixel shape and
+  // animation are stated.
+  for (size_t at = 8; at + 8 <= bytes.size();) {
+    const uint32_t length = word(at);
+    const std::string_view type = bytes.substr(at + 4, 4);
+    if (uint64_t(at) + 12 + length > bytes.size()) return false;
+    const size_t data = at + 8;
+    if (type == "IDAT") return true;
+    if (type == "iCCP" || type == "acTL") return false;
+    if (type == "gAMA" && (length != 4 || word(data) != 45455)) return false;
+    if (type == "cHRM") {
+      // sRGB's white point and primaries, in units of 1 / 100000.
+      static constexpr uint32_t kSrgb[8] = {31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000};
+      if (length != 32) return false;
+      for (size_t i = 0; i < 8; ++i)
+        if (word(data + 4 * i) != kSrgb[i]) return false;
+    }
+    if (type == "pHYs" && (length != 9 || word(data) != word(data + 4))) return false;
+    if ((type == "IHDR" && length != 13) || (type == "sRGB" && length != 1)) return false;
+    at = data + length + 4;  // past the CRC
+  }
+  return false;
+}
+
+std::string EncodePng(const TImage& image) {
+  const size_t width = size_t(std::max(image.Width, 0)), height = size_t(std::max(image.Height, 0));
+  if (width == 0 || height == 0 || image.Pixels.size() != width * height * 4) return {};
+  bool opaque = true;
+  for (size_t i = 3; i < image.Pixels.size() && opaque; i += 4)
+    opaque = image.Pixels[i] == 255;
+  const size_t channels = opaque ? 3 : 4;
+  // The writer counts the filtered rows' bytes in an int.
+  if ((width * channels + 1) * height > size_t(INT_MAX)) return {};
+  std::vector<uint8_t> rows(width * height * channels);
+  for (size_t y = 0; y < height; ++y) {
+    const uint8_t* from = image.Pixels.data() + (height - 1 - y) * width * 4;
+    uint8_t* to = rows.data() + y * width * channels;
+    for (size_t x = 0; x < width; ++x)
+      std::memcpy(to + x * channels, from + x * 4, channels);
+  }
+  std::string png;
+  const auto append = [](void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), size_t(size));
+  };
+  if (stbi_write_png_to_func(append, &png, int(width), int(height), int(channels), rows.data(),
+                             int(width * channels)) == 0)
+    return {};
+  return png;
 }
 
 void ShrinkToFit(TImage& image, int maxSize) {

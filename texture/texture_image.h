@@ -1,6 +1,7 @@
-// Texture images: decoding (TGA, PNG, JPEG, BMP through stb_image), the
-// memory budget of one model's textures and fitting an image to a size
-// limit. Plain code over bytes and files, with no OpenGL.
+// Texture images: decoding (TGA, PNG, JPEG, BMP through stb_image), encoding
+// as PNG (stb_image_write), the memory budget of one model's textures and
+// fitting an image to a size limit. Plain code over bytes and files, with no
+// OpenGL.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,22 @@ bool DecodeImage(std::string_view bytes, uint64_t budget, TImage& image, std::st
 // False for a JPEG file with a Huffman table of more than 256 symbols, which
 // no encoder writes and the decoder cannot hold; true for any other bytes.
 bool JpegHuffmanTablesFit(std::string_view bytes);
+
+// The formats an image file's bytes may be in, told by their signature.
+enum class TImageFormat { Other, Png, Jpeg };
+TImageFormat ImageFormatOf(std::string_view bytes);
+
+// Whether a PNG file shows the same in every viewer: it has no chunk that
+// asks for a colour space other than sRGB (iCCP, a cHRM of other primaries,
+// a gAMA other than sRGB's 1 / 2.2), no pixels that are not square (pHYs)
+// and no animation (acTL). glTF validators warn about any of those.
+bool PngIsPlain(std::string_view bytes);
+
+// The image as the bytes of a PNG file, top row first: 8 bits per channel,
+// RGB when every pixel is opaque and RGBA otherwise, compressed by stb's
+// writer at its fixed settings, so that the same pixels give the same bytes
+// on every platform. Empty when the image is empty or too large to encode.
+std::string EncodePng(const TImage& image);
 
 // Halves the image (averaging 2 x 2 pixels) until neither side is larger than
 // maxSize. A maxSize below 1 leaves it as it is.
