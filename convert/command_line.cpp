@@ -1,0 +1,202 @@
+#include "convert/command_line.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <system_error>
+
+#include "ase_model/ase_numbers.h"
+#include "base/file_path.h"
+
+namespace tessaly {
+
+namespace fs = std::filesystem;
+
+const char* const kConvertUsage =
+    "usage: tessaly-convert [--help] [--version] [-o OUT] [--gltf] [--textures DIR]... [--strict]\n"
+    "                       [--scale S] [--z-up] [--jobs N] PATH...\n"
+    "Converts ASE files to glTF 2.0. A file gives NAME.glb beside it; a folder stands\n"
+    "for its *.ase files, at any depth.\n"
+    "  -o OUT          with one file, the output file (or folder); otherwise a folder\n"
+    "                  under which the outputs mirror the input folders\n"
+    "  --gltf          write NAME.gltf with NAME.bin and image files instead\n"
+    "  --textures DIR  look for textures below DIR too (may be repeated)\n"
+    "  --strict        refuse a file the strict reading does not load (default: the\n"
+    "                  recovering reading, as the viewer's)\n"
+    "  --scale S       scale the model by S (default 1)\n"
+    "  --z-up          keep ASE's Z axis up instead of turning it to glTF's Y-up\n"
+    "  --jobs N        convert N files at a time (default: one per core)\n"
+    "Warnings and errors go to stderr as FILE:LINE: MESSAGE, then a summary line.\n"
+    "Exit code 0 when every file was written, 1 when some could not be converted,\n"
+    "2 on a bad command line.\n";
+
+namespace {
+
+// The value of an option given as "--name VALUE" or "--name=VALUE".
+std::optional<std::string> OptionValue(const std::vector<std::string>& arguments, size_t& at,
+                                       const std::string& name) {
+  const std::string& argument = arguments[at];
+  if (argument == name) {
+    if (at + 1 >= arguments.size()) return std::nullopt;
+    return arguments[++at];
+  }
+  return argument.substr(name.size() + 1);
+}
+
+bool IsOption(const std::string& argument, const std::string& name) {
+  return argument == name || argument.starts_with(name + "=");
+}
+
+bool HasAseExtension(const fs::path& path) {
+  std::string extension = path.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+  return extension == ".ase";
+}
+
+bool EndsWithSeparator(const std::string& text) {
+  return !text.empty() && (text.back() == '/' || text.back() == '\\');
+}
+
+}  // namespace
+
+fs::path PathIdentity(const fs::path& path) {
+  std::error_code error;
+  fs::path canonical = fs::weakly_canonical(path, error);
+  if (error) canonical = fs::absolute(path, error).lexically_normal();
+  return canonical;
+}
+
+bool ParseConvertArguments(const std::vector<std::string>& arguments, TConvertOptions& options,
+                           std::string& error) {
+  bool paths = false;  // after "--"
+  for (size_t at = 0; at < arguments.size(); ++at) {
+    const std::string& argument = arguments[at];
+    if (paths || argument.empty() || argument[0] != '-' || argument == "-") {
+      options.Paths.push_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      paths = true;
+    } else if (argument == "--help" || argument == "-h") {
+      options.Help = true;
+    } else if (argument == "--version") {
+      options.Version = true;
+    } else if (argument == "--gltf") {
+      options.Gltf = true;
+    } else if (argument == "--strict") {
+      options.Strict = true;
+    } else if (argument == "--z-up") {
+      options.ZUp = true;
+    } else if (argument == "-o" || IsOption(argument, "--output")) {
+      const auto value = argument == "-o" ? OptionValue(arguments, at, "-o")
+                                          : OptionValue(arguments, at, "--output");
+      if (!value || value->empty()) {
+        error = "-o needs an output path";
+        return false;
+      }
+      if (!options.Output.empty()) {
+        error = "-o is given twice";
+        return false;
+      }
+      options.Output = *value;
+    } else if (IsOption(argument, "--textures")) {
+      const auto value = OptionValue(arguments, at, "--textures");
+      if (!value || value->empty()) {
+        error = "--textures needs a folder";
+        return false;
+      }
+      options.TextureRoots.push_back(*value);
+    } else if (IsOption(argument, "--scale")) {
+      const auto value = OptionValue(arguments, at, "--scale");
+      const std::optional<float> scale = value ? ParseReal(*value, '.') : std::nullopt;
+      if (!scale || !(*scale > 0) || !std::isfinite(*scale)) {
+        error = "--scale takes a positive number, not \"" + value.value_or("") + "\"";
+        return false;
+      }
+      options.Scale = *scale;
+    } else if (IsOption(argument, "--jobs")) {
+      const auto value = OptionValue(arguments, at, "--jobs");
+      const std::optional<int32_t> jobs = value ? ParseWholeNumber(*value) : std::nullopt;
+      if (!jobs || *jobs < 1 || *jobs > 256) {
+        error = "--jobs takes a number from 1 to 256, not \"" + value.value_or("") + "\"";
+        return false;
+      }
+      options.Jobs = unsigned(*jobs);
+    } else {
+      error = "unknown option " + argument;
+      return false;
+    }
+  }
+  if (options.Paths.empty() && !options.Help && !options.Version) {
+    error = "no file or folder to convert";
+    return false;
+  }
+  return true;
+}
+
+TConvertPlan PlanConversion(const TConvertOptions& options) {
+  TConvertPlan plan;
+  const std::string extension = options.Gltf ? ".gltf" : ".glb";
+  const bool toOutput = !options.Output.empty();
+  const fs::path output = PathFromUtf8(options.Output);
+  std::error_code error;
+  const bool singleFile =
+      options.Paths.size() == 1 && !fs::is_directory(PathFromUtf8(options.Paths[0]), error);
+  const bool outputIsFile = toOutput && singleFile && !EndsWithSeparator(options.Output) &&
+                            !fs::is_directory(output, error);
+
+  std::map<fs::path, size_t> inputs;  // by identity: the job converting it
+  auto add = [&](const fs::path& input, const std::string& shown, const fs::path& relative) {
+    if (!inputs.emplace(PathIdentity(input), plan.Jobs.size()).second) return;
+    TConvertJob job{input, shown, {}};
+    if (!toOutput) {
+      job.Output = fs::path(input).replace_extension(extension);
+    } else if (outputIsFile) {
+      job.Output = output;
+    } else {
+      job.Output = (output / relative).replace_extension(extension);
+    }
+    plan.Jobs.push_back(std::move(job));
+  };
+  for (const std::string& text : options.Paths) {
+    const fs::path path = PathFromUtf8(text);
+    if (fs::is_directory(path, error)) {
+      std::vector<fs::path> found;
+      for (fs::recursive_directory_iterator it(path, error), end; !error && it != end;
+           it.increment(error))
+        if (HasAseExtension(it->path()) && it->is_regular_file(error)) found.push_back(it->path());
+      std::sort(found.begin(), found.end());
+      if (found.empty()) plan.Missing.push_back(text + ": no .ase file in this folder");
+      for (const fs::path& file : found)
+        add(file, Utf8FromPath(file), file.lexically_relative(path));
+    } else if (fs::exists(path, error)) {
+      add(path, text, path.filename());
+    } else {
+      plan.Missing.push_back(text + ": no such file or folder");
+    }
+  }
+
+  for (const auto& [identity, job] : inputs)
+    plan.Inputs.insert(identity);
+  // Outputs that clash with each other or with an input.
+  std::map<fs::path, size_t> outputs;
+  for (size_t i = 0; i < plan.Jobs.size(); ++i) {
+    const TConvertJob& job = plan.Jobs[i];
+    const fs::path identity = PathIdentity(job.Output);
+    if (inputs.count(identity) != 0) {
+      plan.Error = Utf8FromPath(job.Output) + " is one of the inputs; it is not overwritten";
+      return plan;
+    }
+    const auto [other, added] = outputs.emplace(identity, i);
+    if (!added) {
+      plan.Error = plan.Jobs[other->second].Shown + " and " + job.Shown +
+                   " would both be written to " + Utf8FromPath(job.Output);
+      return plan;
+    }
+  }
+  return plan;
+}
+
+}  // namespace tessaly
