@@ -22,8 +22,30 @@ std::string Line(const std::string& file, int line, const std::string& message) 
 
 }  // namespace
 
+TTextureProvider FileTextureProvider(TTextureFinder& finder, const fs::path& modelFolder) {
+  return [&finder, modelFolder](const std::string& written) {
+    TTextureFile file;
+    const TTextureLookup lookup = finder.Find(written, modelFolder);
+    if (lookup.Found.empty()) {
+      file.Error = TTextureFinder::DescribeNotFound(written, lookup);
+      return file;
+    }
+    std::string why;
+    if (!ReadFileBytes(lookup.Found, kTextureMemoryBudget, file.Bytes, why)) {
+      file.Error =
+          "texture \"" + written + "\" (" + Utf8FromPath(lookup.Found) + ") not loaded: " + why;
+      return file;
+    }
+    std::error_code code;
+    const fs::path identity = fs::weakly_canonical(lookup.Found, code);
+    file.Key = Utf8FromPath(code ? lookup.Found : identity);
+    file.Name = Utf8FromPath(lookup.Found.filename());
+    return file;
+  };
+}
+
 TJobResult ConvertFile(const TConvertJob& job, const TConvertOptions& options,
-                       const std::set<fs::path>& inputs, unsigned writer) {
+                       const std::set<fs::path>& inputs, unsigned writer, unsigned threads) {
   TJobResult result;
   auto fail = [&](int line, const std::string& message) {
     result.Lines.push_back(Line(job.Shown, line, message));
@@ -48,27 +70,7 @@ TJobResult ConvertFile(const TConvertJob& job, const TConvertOptions& options,
   for (const std::string& root : options.TextureRoots)
     roots.push_back(PathFromUtf8(root));
   TTextureFinder finder(std::move(roots));
-  const fs::path modelFolder = job.Input.parent_path();
-  const TTextureProvider textures = [&](const std::string& written) {
-    TTextureFile file;
-    const TTextureLookup lookup = finder.Find(written, modelFolder);
-    if (lookup.Found.empty()) {
-      file.Error = TTextureFinder::DescribeNotFound(written, lookup);
-      return file;
-    }
-    std::error_code code;
-    fs::path identity = fs::weakly_canonical(lookup.Found, code);
-    if (code) identity = lookup.Found;
-    std::string why;
-    if (!ReadFileBytes(lookup.Found, kTextureMemoryBudget, file.Bytes, why)) {
-      file.Error =
-          "texture \"" + written + "\" (" + Utf8FromPath(lookup.Found) + ") not loaded: " + why;
-      return file;
-    }
-    file.Key = Utf8FromPath(identity);
-    file.Name = Utf8FromPath(lookup.Found.filename());
-    return file;
-  };
+  const TTextureProvider textures = FileTextureProvider(finder, job.Input.parent_path());
 
   TGltfOptions gltf;
   gltf.Binary = !options.Gltf;
@@ -76,6 +78,7 @@ TJobResult ConvertFile(const TConvertJob& job, const TConvertOptions& options,
   gltf.ZUp = options.ZUp;
   gltf.SourceName = Utf8FromPath(job.Input.filename());
   gltf.FileStem = Utf8FromPath(job.Output.stem());
+  gltf.Threads = threads;
   TGltfResult written;
   try {
     written = WriteGltf(document, gltf, textures);

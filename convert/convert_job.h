@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "convert/command_line.h"
+#include "gltf/gltf_writer.h"
+#include "texture/texture_search.h"
 
 namespace tessaly {
 
@@ -18,10 +20,17 @@ struct TJobResult {
   size_t Warnings = 0;
 };
 
-// Converts one job's file; `writer` is the calling thread's number for
-// WriteFileWhole. Every file written is checked against `inputs` (the
+// Textures from disk: the viewer's search (see TTextureFinder) from the
+// model's folder, each found file read whole and known by its canonical
+// path. The finder is kept by reference.
+TTextureProvider FileTextureProvider(TTextureFinder& finder,
+                                     const std::filesystem::path& modelFolder);
+
+// Converts one job's file on `threads` threads; `writer` is the calling
+// thread's number for WriteFileWhole. Every file written is checked against `inputs` (the
 // identities of all the inputs) first, so that no input is overwritten.
 TJobResult ConvertFile(const TConvertJob& job, const TConvertOptions& options,
-                       const std::set<std::filesystem::path>& inputs, unsigned writer);
+                       const std::set<std::filesystem::path>& inputs, unsigned writer,
+                       unsigned threads);
 
 }  // namespace tessaly

@@ -85,6 +85,8 @@ int main(int argc, char** argv) {
   const size_t total = plan.Jobs.size();
   unsigned jobs =
       options.Jobs != 0 ? options.Jobs : std::max(1u, std::thread::hardware_concurrency());
+  // Fewer files than jobs: each file gets the threads left over.
+  const unsigned threadsPerFile = total > 0 && total < jobs ? unsigned(jobs / total) : 1;
   jobs = unsigned(std::min<size_t>(jobs, std::max<size_t>(total, 1)));
   PrepareOutputWriters(jobs);
 
@@ -97,16 +99,16 @@ int main(int argc, char** argv) {
   std::atomic<size_t> next{0};
   auto work = [&](unsigned writer) {
     for (size_t i; (i = next++) < total;) {
-      TJobResult result = ConvertFile(plan.Jobs[i], options, plan.Inputs, writer);
+      TJobResult result = ConvertFile(plan.Jobs[i], options, plan.Inputs, writer, threadsPerFile);
       std::lock_guard<std::mutex> lock(mutex);
       results[i] = std::move(result);
       ready[i] = true;
       done.notify_one();
     }
   };
-  std::vector<std::thread> threads;
+  std::vector<std::thread> workers;
   for (unsigned w = 1; w < jobs; ++w)
-    threads.emplace_back(work, w);
+    workers.emplace_back(work, w);
 
   TProgress progress(StderrIsTerminal() && total > 1);
   size_t converted = 0, warnings = 0, failed = plan.Missing.size();
@@ -123,7 +125,7 @@ int main(int argc, char** argv) {
   };
   if (jobs == 1) {
     for (size_t i = 0; i < total; ++i) {
-      results[i] = ConvertFile(plan.Jobs[i], options, plan.Inputs, 0);
+      results[i] = ConvertFile(plan.Jobs[i], options, plan.Inputs, 0, threadsPerFile);
       report(i);
     }
   } else {
@@ -135,8 +137,8 @@ int main(int argc, char** argv) {
       report(i);
     }
   }
-  for (std::thread& thread : threads)
-    thread.join();
+  for (std::thread& worker : workers)
+    worker.join();
   progress.Wipe();
   std::fprintf(stderr, "tessaly-convert: %zu %s converted, %zu %s, %zu failed\n", converted,
                converted == 1 ? "file" : "files", warnings, warnings == 1 ? "warning" : "warnings",

@@ -193,6 +193,7 @@ class TGltfBuilder {
     meshOptions.TexCoords = TTexCoordMode::Raw;
     meshOptions.Colors = true;
     meshOptions.MoreChannels = true;
+    meshOptions.Threads = options_.Threads;
     // Every batch keeps its coordinates, textured or not.
     meshOptions.TexCoordsFor = [](const TASEMaterial*, const TASEMap*) { return true; };
     // Textures are looked for as the batches are made, in their order; a
@@ -202,6 +203,7 @@ class TGltfBuilder {
       return TextureFor(map) >= 0 && !TransformExpressible(MapTransformOf(map));
     };
     model_ = BuildMeshModel(document_, meshOptions);
+    ReserveBuffer();
     BuildNodes();
     PlaceNodes();
     for (TNode& node : nodes_)
@@ -386,6 +388,22 @@ class TGltfBuilder {
     return true;
   }
 
+  // Room for every batch's arrays, so that the buffer grows once.
+  void ReserveBuffer() {
+    size_t bytes = 0;
+    for (const TMeshObject& object : model_.Objects)
+      for (const TMeshBatch& batch : object.Batches) {
+        const TCornerArrays& arrays = batch.Smooth;
+        bytes += (arrays.Positions.size() + arrays.Normals.size() + arrays.TexCoords.size() +
+                  arrays.Colors.size()) *
+                     sizeof(float) +
+                 arrays.Indices.size() * sizeof(uint32_t) + 4 * 6;
+        for (const std::vector<float>& uv : arrays.MoreTexCoords)
+          bytes += uv.size() * sizeof(float) + 4;
+      }
+    bin_.reserve(bytes);
+  }
+
   size_t AddView(const void* data, size_t length, int target) {
     while (bin_.size() % 4 != 0)
       bin_ += '\0';
@@ -400,11 +418,16 @@ class TGltfBuilder {
     accessor.View = AddView(values.data(), values.size() * sizeof(float), kArrayBuffer);
     accessor.Count = values.size() / width;
     accessor.Type = type;
-    accessor.Min.assign(values.begin(), values.begin() + std::ptrdiff_t(width));
-    accessor.Max = accessor.Min;
-    for (size_t i = 0; i < values.size(); ++i) {
-      accessor.Min[i % width] = std::min(accessor.Min[i % width], values[i]);
-      accessor.Max[i % width] = std::max(accessor.Max[i % width], values[i]);
+    accessor.Min.resize(width);
+    accessor.Max.resize(width);
+    for (size_t k = 0; k < width; ++k) {
+      float lo = values[k], hi = values[k];
+      for (size_t i = width + k; i < values.size(); i += width) {
+        lo = std::min(lo, values[i]);
+        hi = std::max(hi, values[i]);
+      }
+      accessor.Min[k] = lo;
+      accessor.Max[k] = hi;
     }
     accessors_.push_back(std::move(accessor));
     return accessors_.size() - 1;

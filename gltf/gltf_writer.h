@@ -34,6 +34,9 @@ struct TGltfOptions {
   // With Binary false, the name (without extension) the .bin and image files
   // are given after: "ship" gives ship.bin, ship_wood.png...
   std::string FileStem = "model";
+  // The objects' triangles are built on this many threads (see
+  // TMeshOptions::Threads); the output is the same for any number.
+  unsigned Threads = 1;
 };
 
 // A texture the provider found for a written *BITMAP path.

@@ -51,6 +51,18 @@ TVec AreaNormal(const std::vector<TASEVector3>& vertices, const TASEFace& face) 
                vertices[static_cast<size_t>(face.C)] - a);
 }
 
+// DrawableFace's test, giving the face's area normal and unit normal when
+// it passes.
+bool DrawableArea(const std::vector<TASEVector3>& vertices, const TASEFace& face, TVec& area,
+                  TASEVector3& unit) {
+  if (!InList(vertices, face.A) || !InList(vertices, face.B) || !InList(vertices, face.C))
+    return false;
+  for (int32_t corner : {face.A, face.B, face.C})
+    if (!Finite(vertices[static_cast<size_t>(corner)])) return false;
+  area = AreaNormal(vertices, face);
+  return Normalize(area, unit);
+}
+
 constexpr TASEVector3 kNoNormal{0, 0, 1};
 
 // A vertex with more distinct smoothing-group sets than this among its faces
@@ -71,13 +83,9 @@ const TASEMaterial* FaceMaterial(const TASEMaterial* objectMaterial, int32_t mat
 
 bool DrawableFace(const TASEMesh& mesh, const TASEFace& face) {
   if (mesh.VertexList == nullptr) return false;
-  const std::vector<TASEVector3>& vertices = mesh.VertexList->Vertices;
-  if (!InList(vertices, face.A) || !InList(vertices, face.B) || !InList(vertices, face.C))
-    return false;
-  for (int32_t corner : {face.A, face.B, face.C})
-    if (!Finite(vertices[static_cast<size_t>(corner)])) return false;
+  TVec area;
   TASEVector3 unit;
-  return Normalize(AreaNormal(vertices, face), unit);
+  return DrawableArea(mesh.VertexList->Vertices, face, area, unit);
 }
 
 std::vector<TASEVector3> CornerNormals(const TASEMesh& mesh, bool smoothing) {
@@ -87,9 +95,10 @@ std::vector<TASEVector3> CornerNormals(const TASEMesh& mesh, bool smoothing) {
 }
 
 void CornerNormals(const TASEMesh& mesh, std::vector<TASEVector3>* smooth,
-                   std::vector<TASEVector3>* flat) {
+                   std::vector<TASEVector3>* flat, std::vector<uint8_t>* drawableFaces) {
   if (smooth != nullptr) smooth->clear();
   if (flat != nullptr) flat->clear();
+  if (drawableFaces != nullptr) drawableFaces->clear();
   if (mesh.FaceList == nullptr || mesh.VertexList == nullptr) return;
   const std::vector<TASEFace>& faces = mesh.FaceList->Faces;
   const std::vector<TASEVector3>& vertices = mesh.VertexList->Vertices;
@@ -97,13 +106,12 @@ void CornerNormals(const TASEMesh& mesh, std::vector<TASEVector3>* smooth,
   std::vector<TVec> areaNormals(faces.size());
   std::vector<uint8_t> drawable(faces.size(), 0);
   for (size_t i = 0; i < faces.size(); ++i) {
-    if (!DrawableFace(mesh, faces[i])) continue;
+    TASEVector3 unit;
+    if (!DrawableArea(vertices, faces[i], areaNormals[i], unit)) continue;
     drawable[i] = 1;
-    areaNormals[i] = AreaNormal(vertices, faces[i]);
-    TASEVector3 unit = kNoNormal;
-    Normalize(areaNormals[i], unit);
     normals[3 * i] = normals[3 * i + 1] = normals[3 * i + 2] = unit;
   }
+  if (drawableFaces != nullptr) *drawableFaces = drawable;
   if (smooth == nullptr) {
     if (flat != nullptr) *flat = std::move(normals);
     return;

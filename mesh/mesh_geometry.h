@@ -34,9 +34,10 @@ const TASEMaterial* FaceMaterial(const TASEMaterial* objectMaterial, int32_t mat
 // Faces that are not drawn (see DrawableFace) get (0, 0, 1).
 std::vector<TASEVector3> CornerNormals(const TASEMesh& mesh, bool smoothing);
 // Both kinds at once, into whichever is not nullptr: the faces' own normals
-// are worked out once for both.
+// are worked out once for both. `drawable`, when not nullptr, gets 1 for
+// each face that DrawableFace takes and 0 for the others.
 void CornerNormals(const TASEMesh& mesh, std::vector<TASEVector3>* smooth,
-                   std::vector<TASEVector3>* flat);
+                   std::vector<TASEVector3>* flat, std::vector<uint8_t>* drawable = nullptr);
 
 // Whether a face is drawn: its three corners lie in the vertex list, their
 // coordinates are finite and the triangle has an area.

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "mesh/mesh_geometry.h"
@@ -127,32 +131,74 @@ std::array<float, 2> TexCoord(const std::vector<TASEVector3>& texVertices, int32
   return uv;
 }
 
-void AddBatches(const TASEMesh& mesh, const TMeshOptions& options, TMeshObject& object) {
+// What building one object's batches carries from one step to the next.
+// The steps that need no callback can run on any thread; the one that asks
+// the callbacks runs on the caller's, in the objects' order.
+struct TBatchPlan {
+  std::vector<TASEVector3> Smooth, Flat;  // corner normals
+  std::vector<int64_t> FaceBatch;         // per face: its batch, -1 when not drawn
+  std::vector<size_t> FaceCount;          // per batch
+  std::vector<uint8_t> TexCoords;         // per batch: whether it gets coordinates
+  std::vector<const TASEMap*> Moves;      // per batch: the map moving them, or nullptr
+};
+
+bool HasColors(const TASEMesh& mesh, const TMeshOptions& options) {
+  return options.Colors && mesh.CFaceList != nullptr && mesh.CVertexList != nullptr &&
+         !mesh.CFaceList->CFaces.empty();
+}
+
+// Step 1: the corner normals, and each drawable face's batch.
+void SortFaces(const TASEMesh& mesh, const TMeshOptions& options, TMeshObject& object,
+               TBatchPlan& plan) {
   if (mesh.FaceList == nullptr || mesh.VertexList == nullptr) return;
   const std::vector<TASEFace>& faces = mesh.FaceList->Faces;
-  const std::vector<TASEVector3>& vertices = mesh.VertexList->Vertices;
-
-  // Which batch each face goes to (-1: not drawn).
+  std::vector<uint8_t> drawable;
+  CornerNormals(mesh, &plan.Smooth, options.FlatNormals ? &plan.Flat : nullptr, &drawable);
   std::unordered_map<const TASEMaterial*, size_t> batchOf;
-  std::vector<size_t> faceCount;
-  std::vector<int64_t> faceBatch(faces.size(), -1);
+  plan.FaceBatch.assign(faces.size(), -1);
   for (size_t i = 0; i < faces.size(); ++i) {
-    if (!DrawableFace(mesh, faces[i])) continue;
+    if (!drawable[i]) continue;
     const TASEMaterial* material = FaceMaterial(object.Material, faces[i].MaterialID);
     auto [at, added] = batchOf.emplace(material, object.Batches.size());
     if (added) {
       object.Batches.emplace_back().Material = material;
-      faceCount.push_back(0);
+      plan.FaceCount.push_back(0);
     }
-    faceBatch[i] = static_cast<int64_t>(at->second);
-    ++faceCount[at->second];
+    plan.FaceBatch[i] = static_cast<int64_t>(at->second);
+    ++plan.FaceCount[at->second];
   }
-  if (object.Batches.empty()) return;
+}
 
+// Step 2, on the caller's thread: each batch's map, and the callbacks'
+// answers for it.
+void AskCallbacks(const TASEMesh& mesh, const TMeshOptions& options, TMeshObject& object,
+                  TBatchPlan& plan) {
+  const bool hasTexCoords =
+      options.TexCoords != TTexCoordMode::None && MapChannel(mesh, 1).Usable();
+  plan.TexCoords.assign(object.Batches.size(), 0);
+  plan.Moves.assign(object.Batches.size(), nullptr);
+  for (size_t b = 0; b < object.Batches.size(); ++b) {
+    TMeshBatch& batch = object.Batches[b];
+    const TASEMap* map =
+        batch.Material != nullptr ? batch.Material->Maps[kMapDiffuse].get() : nullptr;
+    if (map != nullptr && !map->Bitmap.empty()) batch.Map = map;
+    if (!hasTexCoords) continue;
+    plan.TexCoords[b] = options.TexCoordsFor ? options.TexCoordsFor(batch.Material, batch.Map)
+                                             : batch.Map != nullptr;
+    if (options.TexCoords == TTexCoordMode::Mapped ||
+        (batch.Map != nullptr && options.MappedFor && options.MappedFor(*batch.Map)))
+      plan.Moves[b] = batch.Map;
+  }
+}
+
+// Step 3: the corner arrays.
+void FillBatches(const TASEMesh& mesh, const TMeshOptions& options, TMeshObject& object,
+                 TBatchPlan& plan) {
+  if (object.Batches.empty()) return;
+  const std::vector<TASEFace>& faces = mesh.FaceList->Faces;
+  const std::vector<TASEVector3>& vertices = mesh.VertexList->Vertices;
   const TMapChannel channel1 = MapChannel(mesh, 1);
-  const bool hasTexCoords = options.TexCoords != TTexCoordMode::None && channel1.Usable();
-  const bool hasColors = options.Colors && mesh.CFaceList != nullptr &&
-                         mesh.CVertexList != nullptr && !mesh.CFaceList->CFaces.empty();
+  const bool hasColors = HasColors(mesh, options);
   std::vector<TMapChannel> more;
   if (options.MoreChannels)
     for (size_t c = 2; c < MapChannelEnd(mesh); ++c)
@@ -160,36 +206,21 @@ void AddBatches(const TASEMesh& mesh, const TMeshOptions& options, TMeshObject& 
         object.MoreChannels.push_back(c);
         more.push_back(channel);
       }
-  // Per batch: whether its corners carry texture coordinates, and the map
-  // that moves them (nullptr: as the file gives them).
-  std::vector<uint8_t> batchTexCoords(object.Batches.size(), 0);
-  std::vector<const TASEMap*> batchMap(object.Batches.size(), nullptr);
   for (size_t b = 0; b < object.Batches.size(); ++b) {
     TMeshBatch& batch = object.Batches[b];
-    const TASEMap* map =
-        batch.Material != nullptr ? batch.Material->Maps[kMapDiffuse].get() : nullptr;
-    if (map != nullptr && !map->Bitmap.empty()) batch.Map = map;
-    if (hasTexCoords) {
-      batchTexCoords[b] = options.TexCoordsFor ? options.TexCoordsFor(batch.Material, batch.Map)
-                                               : batch.Map != nullptr;
-      if (options.TexCoords == TTexCoordMode::Mapped ||
-          (batch.Map != nullptr && options.MappedFor && options.MappedFor(*batch.Map)))
-        batchMap[b] = batch.Map;
-    }
-    batch.Smooth.Indices.reserve(faceCount[b] * 3);
+    batch.Smooth.Indices.reserve(plan.FaceCount[b] * 3);
     batch.Smooth.MoreTexCoords.resize(more.size());
     if (options.FlatNormals) {
-      batch.Flat.Indices.reserve(faceCount[b] * 3);
+      batch.Flat.Indices.reserve(plan.FaceCount[b] * 3);
       batch.Flat.MoreTexCoords.resize(more.size());
     }
-    if (options.SourceFaces) batch.SourceFaces.reserve(faceCount[b]);
+    if (options.SourceFaces) batch.SourceFaces.reserve(plan.FaceCount[b]);
   }
 
-  std::vector<TASEVector3> smooth, flat;
-  CornerNormals(mesh, &smooth, options.FlatNormals ? &flat : nullptr);
-  const std::vector<TASEFaceIndices>* texFaces = hasTexCoords ? &channel1.Faces->TFaces : nullptr;
+  const std::vector<TASEFaceIndices>* texFaces =
+      channel1.Usable() ? &channel1.Faces->TFaces : nullptr;
   const std::vector<TASEVector3>* texVertices =
-      hasTexCoords ? &channel1.Vertices->TVertices : nullptr;
+      channel1.Usable() ? &channel1.Vertices->TVertices : nullptr;
   const std::vector<TASEFaceIndices>* colorFaces = hasColors ? &mesh.CFaceList->CFaces : nullptr;
   const std::vector<TASEColor>* colorVertices = hasColors ? &mesh.CVertexList->CVertices : nullptr;
   TCornerSharing smoothSharing(vertices.size());
@@ -199,15 +230,16 @@ void AddBatches(const TASEMesh& mesh, const TMeshOptions& options, TMeshObject& 
   // per channel for each corner.
   std::vector<float> moreUV(3 * 2 * more.size());
   for (size_t i = 0; i < faces.size(); ++i) {
-    if (faceBatch[i] < 0) continue;
-    const auto b = static_cast<size_t>(faceBatch[i]);
+    if (plan.FaceBatch[i] < 0) continue;
+    const auto b = static_cast<size_t>(plan.FaceBatch[i]);
     TMeshBatch& batch = object.Batches[b];
     const int32_t at[3] = {faces[i].A, faces[i].B, faces[i].C};
     std::array<std::array<float, 2>, 3> uv{};
-    if (batchTexCoords[b]) {
+    if (plan.TexCoords[b]) {
       const TASEFaceIndices t = i < texFaces->size() ? (*texFaces)[i] : kNoFace;
-      uv = {TexCoord(*texVertices, t.A, batchMap[b]), TexCoord(*texVertices, t.B, batchMap[b]),
-            TexCoord(*texVertices, t.C, batchMap[b])};
+      const TASEMap* map = plan.Moves[b];
+      uv = {TexCoord(*texVertices, t.A, map), TexCoord(*texVertices, t.B, map),
+            TexCoord(*texVertices, t.C, map)};
     }
     std::array<std::array<float, 3>, 3> color{};
     if (hasColors) {
@@ -230,19 +262,49 @@ void AddBatches(const TASEMesh& mesh, const TMeshOptions& options, TMeshObject& 
     }
     for (size_t k = 0; k < 3; ++k) {
       const auto vertex = static_cast<size_t>(at[k]);
-      const float* cornerUV = batchTexCoords[b] ? uv[k].data() : nullptr;
+      const float* cornerUV = plan.TexCoords[b] ? uv[k].data() : nullptr;
       const float* cornerColor = hasColors ? color[k].data() : nullptr;
       const float* cornerMore = more.empty() ? nullptr : moreUV.data() + k * 2 * more.size();
       batch.Smooth.Indices.push_back(smoothSharing.Add(batch.Smooth, uint32_t(b), vertex,
-                                                       vertices[vertex], smooth[3 * i + k],
+                                                       vertices[vertex], plan.Smooth[3 * i + k],
                                                        cornerUV, cornerColor, cornerMore));
       if (options.FlatNormals)
         batch.Flat.Indices.push_back(flatSharing.Add(batch.Flat, uint32_t(b), vertex,
-                                                     vertices[vertex], flat[3 * i + k], cornerUV,
-                                                     cornerColor, cornerMore));
+                                                     vertices[vertex], plan.Flat[3 * i + k],
+                                                     cornerUV, cornerColor, cornerMore));
     }
     if (options.SourceFaces) batch.SourceFaces.push_back(static_cast<uint32_t>(i));
   }
+}
+
+// Runs work(i) for i in [0, count) on `threads` threads, the caller's among
+// them; the first exception thrown is thrown again here once all are done.
+void RunOnThreads(size_t count, unsigned threads, const std::function<void(size_t)>& work) {
+  if (threads <= 1 || count <= 1) {
+    for (size_t i = 0; i < count; ++i)
+      work(i);
+    return;
+  }
+  std::atomic<size_t> next{0};
+  std::exception_ptr failure;
+  std::mutex failureMutex;
+  auto run = [&] {
+    try {
+      for (size_t i; (i = next++) < count;)
+        work(i);
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(failureMutex);
+      if (!failure) failure = std::current_exception();
+      next = count;
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned t = 1; t < threads && t < count; ++t)
+    helpers.emplace_back(run);
+  run();
+  for (std::thread& helper : helpers)
+    helper.join();
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace
@@ -296,19 +358,43 @@ void ForEachGeomObject(
 TMeshModel BuildMeshModel(const TASEFile& document, const TMeshOptions& options) {
   TMeshModel model;
   const TASEMaterialList* materials = document.MaterialList.get();
-  std::vector<uint8_t> used;
   ForEachGeomObject(document, [&](const TASEGeomObject& object, const TASEGroup* group) {
     if (object.Mesh == nullptr) return;
     TMeshObject& added = model.Objects.emplace_back();
     added.Object = &object;
     added.Group = group;
     added.Material = materials != nullptr ? materials->GetMaterial(object.MaterialRef) : nullptr;
+  });
+  // The objects go in windows of a few per thread: the steps of a window's
+  // objects run on all threads, their callbacks on this one in order, and
+  // only one window's plans are held at a time.
+  const unsigned threads = std::max(1u, options.Threads);
+  const size_t window = threads == 1 ? 1 : size_t(threads) * 4;
+  std::vector<TBatchPlan> plans(window);
+  std::vector<std::vector<uint8_t>> used(threads == 1 ? 1 : window);
+  for (size_t first = 0; first < model.Objects.size(); first += window) {
+    const size_t count = std::min(window, model.Objects.size() - first);
+    auto object = [&](size_t i) -> TMeshObject& { return model.Objects[first + i]; };
+    auto mesh = [&](size_t i) -> const TASEMesh& { return *object(i).Object->Mesh; };
+    if (options.Triangles) {
+      RunOnThreads(count, threads, [&](size_t i) {
+        plans[i] = {};
+        SortFaces(mesh(i), options, object(i), plans[i]);
+      });
+      for (size_t i = 0; i < count; ++i)
+        AskCallbacks(mesh(i), options, object(i), plans[i]);
+    }
     // The marks of the measure are taken after the batches are built: their
     // allocation, made first, falls among the arrays' growing buffers (a
     // model of 1M faces then peaked 17 MB higher).
-    if (options.Triangles) AddBatches(*object.Mesh, options, added);
-    Measure(*object.Mesh, added, used);
-  });
+    RunOnThreads(count, threads, [&](size_t i) {
+      if (options.Triangles) {
+        FillBatches(mesh(i), options, object(i), plans[i]);
+        plans[i] = {};
+      }
+      Measure(mesh(i), object(i), used[threads == 1 ? 0 : i]);
+    });
+  }
   return model;
 }
 

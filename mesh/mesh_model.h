@@ -113,6 +113,10 @@ struct TMeshOptions {
   // Also the coordinates of the mesh's further mapping channels (see
   // TCornerArrays::MoreTexCoords).
   bool MoreChannels = false;
+  // Objects are built on this many threads at once, the callbacks still
+  // asked on the calling thread in the same order; the model is the same
+  // for any number.
+  unsigned Threads = 1;
 };
 
 // The texture vertices and faces of one mapping channel of a mesh: channel 1
