@@ -218,12 +218,16 @@ TEST(MeshModelTest, TexCoordsAsTheFileGivesThemOrAfterTheMapWhereAskedFor) {
     TTexCoordMode mode;
     bool asked;  // what TexCoordsFor answers; unset when false and the map names a bitmap
     bool expectMap, expectTexCoords, expectMapped;
+    int mappedFor = -1;  // what MappedFor answers; -1: unset
   } cases[] = {
       {"mapped", "wood.tga", TTexCoordMode::Mapped, false, true, true, true},
       {"raw", "wood.tga", TTexCoordMode::Raw, false, true, true, false},
       {"none", "wood.tga", TTexCoordMode::None, false, true, false, false},
       {"a map without a bitmap", "", TTexCoordMode::Mapped, false, false, false, false},
       {"no map, asked for", nullptr, TTexCoordMode::Mapped, true, false, true, false},
+      {"raw, but moved by this map", "wood.tga", TTexCoordMode::Raw, false, true, true, true, 1},
+      {"raw, and not moved by this map", "wood.tga", TTexCoordMode::Raw, false, true, true, false,
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -250,6 +254,11 @@ TEST(MeshModelTest, TexCoordsAsTheFileGivesThemOrAfterTheMapWhereAskedFor) {
         EXPECT_EQ(m, material);
         asked.push_back(m2);
         return true;
+      };
+    if (c.mappedFor >= 0)
+      options.MappedFor = [&](const TASEMap& m) {
+        EXPECT_EQ(&m, map);
+        return c.mappedFor == 1;
       };
     const TMeshModel model = BuildMeshModel(document, options);
     ASSERT_EQ(model.Objects.size(), 1u);
@@ -306,6 +315,64 @@ TEST(MeshModelTest, VertexColoursComeFromTheColourFaceOfTheSameNumber) {
   // Unless asked for, the corners carry none.
   const TMeshModel plain = BuildMeshModel(document);
   EXPECT_TRUE(plain.Objects[0].Batches[0].Smooth.Colors.empty());
+}
+
+TEST(MeshModelTest, ManyThreadsBuildTheSameModelAndAskTheSameQuestionsInOrder) {
+  // Objects of both kinds and sizes, in groups and not, with and without a
+  // textured material.
+  TASEFile document;
+  document.MaterialList = std::make_unique<TASEMaterialList>();
+  for (int m = 0; m < 3; ++m) {
+    document.MaterialList->Materials.push_back(Material({1, 0, float(m) / 2, 1}));
+    auto& map = document.MaterialList->Materials.back()->Maps[kMapDiffuse];
+    map = std::make_unique<TASEMap>();
+    map->Bitmap = "map" + std::to_string(m) + ".tga";
+  }
+  document.Groups.push_back(std::make_unique<TASEGroup>());
+  for (int i = 0; i < 23; ++i) {
+    auto strip = Strip(std::vector<int32_t>(size_t(1 + i * 7 % 40), i % 3));
+    strip->MaterialRef = i % 4;  // 3: no such material
+    (i % 5 == 4 ? document.Groups[0]->GeomObjects : document.GeomObjects)
+        .push_back(i % 2 == 0 ? std::move(strip) : Quad(i % 4, float(i)));
+  }
+  auto build = [&](unsigned threads, std::vector<std::string>& asked) {
+    TMeshOptions options{.FlatNormals = true, .TexCoords = TTexCoordMode::Raw, .Colors = true};
+    options.Threads = threads;
+    options.TexCoordsFor = [&](const TASEMaterial*, const TASEMap* map) {
+      asked.push_back(map != nullptr ? map->Bitmap : "-");
+      return true;
+    };
+    options.MappedFor = [&](const TASEMap& map) {
+      asked.push_back("moved " + map.Bitmap);
+      return map.Bitmap == "map1.tga";
+    };
+    return BuildMeshModel(document, options);
+  };
+  std::vector<std::string> askedOnce;
+  const TMeshModel once = build(1, askedOnce);
+  for (unsigned threads : {2u, 3u, 8u}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    std::vector<std::string> asked;
+    const TMeshModel model = build(threads, asked);
+    EXPECT_EQ(asked, askedOnce);
+    ASSERT_EQ(model.Objects.size(), once.Objects.size());
+    for (size_t o = 0; o < once.Objects.size(); ++o) {
+      const TMeshObject& a = once.Objects[o];
+      const TMeshObject& b = model.Objects[o];
+      EXPECT_EQ(a.Object, b.Object);
+      EXPECT_EQ(a.Faces, b.Faces);
+      ASSERT_EQ(a.Batches.size(), b.Batches.size());
+      for (size_t i = 0; i < a.Batches.size(); ++i)
+        for (auto arrays : {&TMeshBatch::Smooth, &TMeshBatch::Flat}) {
+          const TCornerArrays& x = a.Batches[i].*arrays;
+          const TCornerArrays& y = b.Batches[i].*arrays;
+          EXPECT_EQ(x.Positions, y.Positions);
+          EXPECT_EQ(x.Normals, y.Normals);
+          EXPECT_EQ(x.TexCoords, y.TexCoords);
+          EXPECT_EQ(x.Indices, y.Indices);
+        }
+    }
+  }
 }
 
 }  // namespace

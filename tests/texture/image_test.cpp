@@ -1,5 +1,6 @@
 // Decoding texture images: the four formats, broken and oversized files, and
-// fitting an image to a size limit.
+// fitting an image to a size limit; encoding as PNG, and telling the PNGs a
+// glTF file may carry as they are.
 #include "texture/texture_image.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,77 @@ TEST(ImageTest, ShrinkToFitHalvesUntilBothSidesFit) {
     EXPECT_EQ(image.Pixels.size(), size_t(image.Width * image.Height * 4));
     EXPECT_EQ(image.Pixels.back(), 200);
   }
+}
+
+TEST(ImageTest, EncodesPngTopRowFirstTheSameEveryTime) {
+  std::string bytes = test::CheckerboardPng(6, 4), error;
+  TImage image;
+  ASSERT_TRUE(DecodeImage(bytes, kTextureMemoryBudget, image, error)) << error;
+  for (bool translucent : {false, true}) {
+    SCOPED_TRACE(translucent ? "translucent" : "opaque");
+    if (translucent) image.Pixels[7] = 128;  // the alpha of the second pixel
+    const std::string png = EncodePng(image);
+    EXPECT_EQ(EncodePng(image), png);
+    EXPECT_EQ(ImageFormatOf(png), TImageFormat::Png);
+    // The colour type in the header: RGB when opaque, RGBA otherwise.
+    ASSERT_GT(png.size(), 26u);
+    EXPECT_EQ(png[25], translucent ? 6 : 2);
+    TImage back;
+    ASSERT_TRUE(DecodeImage(png, kTextureMemoryBudget, back, error)) << error;
+    EXPECT_EQ(back.Width, 6);
+    EXPECT_EQ(back.Height, 4);
+    EXPECT_EQ(back.Pixels, image.Pixels);
+  }
+  EXPECT_EQ(EncodePng(TImage{}), "");
+}
+
+// A chunk of that type and data, its CRC left as zeros.
+std::string Chunk(const std::string& type, const std::string& data) {
+  std::string chunk;
+  for (int shift = 24; shift >= 0; shift -= 8)
+    chunk += static_cast<char>((data.size() >> shift) & 0xff);
+  return chunk + type + data + std::string(4, '\0');
+}
+
+std::string Words(std::initializer_list<uint32_t> words) {
+  std::string bytes;
+  for (uint32_t w : words)
+    for (int shift = 24; shift >= 0; shift -= 8)
+      bytes += static_cast<char>((w >> shift) & 0xff);
+  return bytes;
+}
+
+TEST(ImageTest, PlainPngsHaveNoColourSpaceOtherThanSrgbNoOddPixelsNoAnimation) {
+  const std::string png = test::CheckerboardPng(4, 4);
+  const std::string srgbPrimaries = Words({31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000});
+  struct {
+    const char* what;
+    std::string chunk;  // put after the header
+    bool plain;
+  } cases[] = {
+      {"nothing", "", true},
+      {"sRGB", Chunk("sRGB", std::string(1, '\0')), true},
+      {"the gamma of sRGB", Chunk("gAMA", Words({45455})), true},
+      {"a linear gamma", Chunk("gAMA", Words({100000})), false},
+      {"sRGB's primaries", Chunk("cHRM", srgbPrimaries), true},
+      {"other primaries",
+       Chunk("cHRM", Words({31270, 32900, 70000, 33000, 30000, 60000, 15000, 6000})), false},
+      {"an ICC profile", Chunk("iCCP", "p\0\0x"), false},
+      {"square pixels", Chunk("pHYs", Words({2835, 2835}) + std::string(1, '\1')), true},
+      {"pixels twice as wide", Chunk("pHYs", Words({2835, 5670}) + std::string(1, '\1')), false},
+      {"animation", Chunk("acTL", Words({2, 0})), false},
+      {"a text", Chunk("tEXt", std::string("Comment\0hello", 13)), true},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = png;
+    bytes.insert(33, c.chunk);  // after the signature and the header chunk
+    EXPECT_EQ(PngIsPlain(bytes), c.plain) << c.what;
+  }
+  EXPECT_FALSE(PngIsPlain(png.substr(0, 40)));  // cut before the pixels
+  const std::string jpeg = test::JpegWithOversizedHuffmanTable();
+  EXPECT_EQ(ImageFormatOf(jpeg), TImageFormat::Jpeg);
+  EXPECT_FALSE(PngIsPlain(jpeg));
+  EXPECT_EQ(ImageFormatOf("BM...."), TImageFormat::Other);
 }
 
 }  // namespace
