@@ -33,13 +33,8 @@ constexpr int kLinear = 9729, kLinearMipmapLinear = 9987, kRepeat = 10497;
 // The root node's turn from Z-up to Y-up: -90 degrees about X.
 constexpr float kHalfSqrt2 = 0.70710677f;
 
-// Parser fields the converter reads, in one place.
-const std::string& NodeParentName(const TASEGeomObject& object) {
-  static const std::string kNone;
-  (void)object;
-  return kNone;
-}
-
+// The parser does not read *MATERIAL_TWOSIDED: until it does, every
+// material is written one-sided. The one place to change when it does.
 bool MaterialTwoSided(const TASEMaterial& material) {
   (void)material;
   return false;
@@ -160,6 +155,9 @@ struct TMaterialOut {
 
 struct TPrimitiveOut {
   std::vector<std::pair<std::string, size_t>> Attributes;
+  // The mapping channel each TEXCOORD_n holds, when the mesh has more than
+  // the first.
+  std::vector<size_t> Channels;
   size_t Indices = 0;
   size_t Material = 0;
 };
@@ -314,7 +312,7 @@ class TGltfBuilder {
     };
     for (size_t i = 1; i < nodes_.size(); ++i) {
       if (nodes_[i].Object == nullptr) continue;
-      const std::string& parentName = NodeParentName(*nodes_[i].Object);
+      const std::string& parentName = nodes_[i].Object->NodeParent;
       if (parentName.empty()) continue;
       const auto parent = byName.find(parentName);
       if (parent == byName.end() || parent->second == i) continue;
@@ -536,6 +534,11 @@ class TGltfBuilder {
       if (!arrays.TexCoords.empty()) addTexCoords(arrays.TexCoords);
       for (std::vector<float>& uv : arrays.MoreTexCoords)
         addTexCoords(uv);
+      if (!object.MoreChannels.empty()) {
+        if (!arrays.TexCoords.empty()) primitive.Channels.push_back(1);
+        primitive.Channels.insert(primitive.Channels.end(), object.MoreChannels.begin(),
+                                  object.MoreChannels.end());
+      }
       if (!arrays.Colors.empty()) {
         for (float& c : arrays.Colors)
           c = float(SrgbToLinear(c));
@@ -720,6 +723,16 @@ class TGltfBuilder {
           json.EndObject();
           json.Member("indices", int64_t(primitive.Indices));
           json.Member("material", int64_t(primitive.Material));
+          if (!primitive.Channels.empty()) {
+            json.Key("extras");
+            json.BeginObject();
+            json.Key("mappingChannels");
+            json.BeginArray();
+            for (size_t channel : primitive.Channels)
+              json.Integer(int64_t(channel));
+            json.EndArray();
+            json.EndObject();
+          }
           json.EndObject();
         }
         json.EndArray();

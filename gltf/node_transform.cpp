@@ -175,16 +175,9 @@ bool DecomposeTrs(const TAffine& m, TTrs& trs) {
 }
 
 TAffine TrsMatrix(const TTrs& trs) {
-  double x = trs.Rotation[0], y = trs.Rotation[1], z = trs.Rotation[2], w = trs.Rotation[3];
-  const double norm = std::sqrt(x * x + y * y + z * z + w * w);
-  if (norm > 0) {
-    x /= norm;
-    y /= norm;
-    z /= norm;
-    w /= norm;
-  } else {
-    w = 1;
-  }
+  // The quaternion as it is, a float's rounding off unit length, as viewers
+  // take it.
+  const double x = trs.Rotation[0], y = trs.Rotation[1], z = trs.Rotation[2], w = trs.Rotation[3];
   const double rotation[3][3] = {
       {1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)},
       {2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)},

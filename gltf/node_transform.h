@@ -55,7 +55,8 @@ struct TTrs {
 // float.
 bool DecomposeTrs(const TAffine& m, TTrs& trs);
 
-// The matrix the TRS's float values stand for.
+// The matrix the TRS's float values stand for, as viewers compute it (the
+// quaternion taken as unit length).
 TAffine TrsMatrix(const TTrs& trs);
 
 }  // namespace tessaly

@@ -332,15 +332,20 @@ TBox TMeshModel::Box() const {
   return box;
 }
 
-// Where the parser keeps each channel's lists. Documents read before it
-// kept them per channel, and those built by hand, have the first channel's
-// lists in the mesh's own fields only.
+// The parser keeps each channel's lists apart in MapChannels. Documents
+// built by hand may have the first channel's lists in the mesh's own fields
+// only.
 TMapChannel MapChannel(const TASEMesh& mesh, size_t channel) {
-  if (channel == 1) return {mesh.TVertexList.get(), mesh.TFaceList.get()};
-  return {};
+  if (mesh.MapChannels.empty())
+    return channel == 1 ? TMapChannel{mesh.TVertexList.get(), mesh.TFaceList.get()} : TMapChannel{};
+  const TASEMapChannel* lists =
+      channel < mesh.MapChannels.size() ? mesh.MapChannels[channel].get() : nullptr;
+  return lists != nullptr ? TMapChannel{lists->TVertexList.get(), lists->TFaceList.get()}
+                          : TMapChannel{};
 }
 
 size_t MapChannelEnd(const TASEMesh& mesh) {
+  if (!mesh.MapChannels.empty()) return mesh.MapChannels.size();
   return mesh.TVertexList != nullptr || mesh.TFaceList != nullptr ? 2 : 0;
 }
 

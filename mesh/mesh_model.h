@@ -119,9 +119,11 @@ struct TMeshOptions {
   unsigned Threads = 1;
 };
 
-// The texture vertices and faces of one mapping channel of a mesh: channel 1
-// is the mesh's own lists, channel n >= 2 those of its *MESH_MAPPINGCHANNEL
-// n. Both nullptr when the mesh has no such channel.
+// The texture vertices and faces of one mapping channel of a mesh (see
+// TASEMesh::MapChannels): channel 1 is the mesh's own lists, channel n >= 2
+// those of its *MESH_MAPPINGCHANNEL n. A mesh without channels (one built by
+// hand) has its own TVertexList and TFaceList as channel 1. Both nullptr
+// when the mesh has no such channel.
 struct TMapChannel {
   const TASEMeshTVertexList* Vertices = nullptr;
   const TASEMeshTFaceList* Faces = nullptr;

@@ -625,6 +625,86 @@ const TRule kRules[] = {
        }
      }},
 
+    {"a child carries inverse(parent's TM) x its own TM",
+     [] {
+       // The arm turned 90 degrees about Z at (5, 0, 0); the hand turned 180
+       // degrees at (5, 2, 0): in the arm's frame, 90 degrees at (2, 0, 0).
+       TAseObject arm = Cube("1"), hand = Cube("1");
+       arm.Name = "arm";
+       arm.Tm = {{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, {5, 0, 0}}};
+       hand.Name = "hand";
+       hand.Parent = "arm";
+       hand.Tm = {{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}, {5, 2, 0}}};
+       for (TPoint& v : hand.Vertices)
+         v = {v[0] + 5, v[1] + 2, v[2]};
+       return Header() + ObjectText(hand) + ObjectText(arm);  // the child first
+     },
+     {},
+     {},
+     [](const TConverted& c, const fs::path&) {
+       const size_t arm = c.Glb.Node("arm"), hand = c.Glb.Node("hand");
+       EXPECT_EQ(c.Glb.Json["nodes"][arm]["children"], json::array({hand}));
+       EXPECT_EQ(c.Glb.Json["nodes"][0]["children"], json::array({arm}));
+       const TMatrix local = c.Glb.LocalMatrix(hand);
+       const double expected[3][4] = {{0, -1, 0, 2}, {1, 0, 0, 0}, {0, 0, 1, 0}};
+       for (int i = 0; i < 3; ++i)
+         for (int k = 0; k < 4; ++k)
+           EXPECT_NEAR(local[i][k], expected[i][k], 1e-6) << i << " " << k;
+       for (size_t object = 0; object < 2; ++object) {
+         std::vector<TPoint> points;
+         for (const auto& v : c.Document.GeomObjects[object]->Mesh->VertexList->Vertices)
+           points.push_back(Turned({v.X, v.Y, v.Z}));
+         ExpectSamePoints(WorldCorners(c.Glb, object == 0 ? hand : arm)[0], points, 1e-5);
+       }
+     }},
+
+    {"node parents that make a loop are cut, with a warning",
+     [] {
+       TAseObject a = Cube("1"), b = Cube("1"), self = Cube("1");
+       a.Name = "a";
+       a.Parent = "b";
+       b.Name = "b";
+       b.Parent = "a";
+       self.Name = "self";
+       self.Parent = "self";
+       return Header() + ObjectText(a) + ObjectText(b) + ObjectText(self);
+     },
+     {},
+     {},
+     [](const TConverted& c, const fs::path&) {
+       // a hangs from b; b's link back to a is the one that closes the loop.
+       const size_t a = c.Glb.Node("a"), b = c.Glb.Node("b"), self = c.Glb.Node("self");
+       EXPECT_EQ(c.Glb.Json["nodes"][b]["children"], json::array({a}));
+       EXPECT_EQ(c.Glb.Json["nodes"][0]["children"], json::array({b, self}));
+       EXPECT_TRUE(HasWarning(c, "object \"b\": its *NODE_PARENT \"a\" makes a loop"));
+     }},
+
+    {"a second mapping channel is TEXCOORD_1, the first keeping its own coordinates",
+     [] {
+       TAseObject square = Square();
+       square.Channel2 = {{0.5, 0.5}, {0.6, 0.5}, {0.6, 0.75}, {0.5, 0.75}};
+       square.Channel2Faces = square.TFaces;
+       return Header() + ObjectText(square);
+     },
+     {},
+     {},
+     [](const TConverted& c, const fs::path&) {
+       const auto positions = c.Glb.Attribute(0, 0, "POSITION");
+       const auto first = c.Glb.Attribute(0, 0, "TEXCOORD_0");
+       const auto second = c.Glb.Attribute(0, 0, "TEXCOORD_1");
+       ASSERT_EQ(second.size(), positions.size());
+       EXPECT_EQ(c.Glb.Json["meshes"][0]["primitives"][0]["extras"]["mappingChannels"],
+                 json::array({1, 2}));
+       for (size_t i = 0; i < positions.size(); ++i) {
+         const auto raw = SquareTexVertex(positions[i]);
+         EXPECT_NEAR(first[i][0], raw[0], 1e-7);
+         EXPECT_NEAR(first[i][1], 1 - raw[1], 1e-7);
+         // Channel 2's vertices: 0.5 + x / 10, 0.5 + y / 4.
+         EXPECT_NEAR(second[i][0], 0.5 + positions[i][0] / 10, 1e-7);
+         EXPECT_NEAR(second[i][1], 1 - (0.5 + positions[i][1] / 4), 1e-7);
+       }
+     }},
+
     {"a singular TM falls back to the identity, the vertices kept in world space",
      [] {
        TAseObject box = Cube("1");

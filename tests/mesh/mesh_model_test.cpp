@@ -317,6 +317,43 @@ TEST(MeshModelTest, VertexColoursComeFromTheColourFaceOfTheSameNumber) {
   EXPECT_TRUE(plain.Objects[0].Batches[0].Smooth.Colors.empty());
 }
 
+TEST(MeshModelTest, TexCoordsComeFromTheMeshsOwnListsAndFurtherChannelsFromTheirBlocks) {
+  // The channel block comes after the mesh's own lists, as exporters write
+  // it; its lists must not take their place.
+  TASEFile document;
+  document.LoadFromText(
+      "*GEOMOBJECT {\n*MESH {\n"
+      "*MESH_VERTEX_LIST {\n*MESH_VERTEX 0 0 0 0\n*MESH_VERTEX 1 1 0 0\n*MESH_VERTEX 2 0 1 0\n}\n"
+      "*MESH_FACE_LIST {\n*MESH_FACE 0: A: 0 B: 1 C: 2 AB: 1 BC: 1 CA: 1\n}\n"
+      "*MESH_TVERTLIST {\n*MESH_TVERT 0 0.1 0.1 0\n*MESH_TVERT 1 0.2 0.1 0\n"
+      "*MESH_TVERT 2 0.1 0.2 0\n}\n"
+      "*MESH_TFACELIST {\n*MESH_TFACE 0 0 1 2\n}\n"
+      "*MESH_MAPPINGCHANNEL 3 {\n"
+      "*MESH_TVERTLIST {\n*MESH_TVERT 0 0.7 0.7 0\n*MESH_TVERT 1 0.8 0.7 0\n"
+      "*MESH_TVERT 2 0.7 0.8 0\n}\n"
+      "*MESH_TFACELIST {\n*MESH_TFACE 0 2 1 0\n}\n}\n"
+      "}\n}\n");
+  TMeshOptions options{.TexCoords = TTexCoordMode::Raw};
+  options.TexCoordsFor = [](auto, auto) { return true; };
+  options.MoreChannels = true;
+  const TMeshModel model = BuildMeshModel(document, options);
+  ASSERT_EQ(model.Objects.size(), 1u);
+  EXPECT_EQ(model.Objects[0].MoreChannels, std::vector<size_t>{3});
+  const TCornerArrays& arrays = model.Objects[0].Batches[0].Smooth;
+  for (size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(CornerValues(arrays, arrays.TexCoords, 2, 0, k),
+              (std::vector<float>{k == 1 ? 0.2f : 0.1f, k == 2 ? 0.2f : 0.1f}));
+    ASSERT_EQ(arrays.MoreTexCoords.size(), 1u);
+    EXPECT_EQ(CornerValues(arrays, arrays.MoreTexCoords[0], 2, 0, k),
+              (std::vector<float>{k == 1 ? 0.8f : 0.7f, k == 0 ? 0.8f : 0.7f}));
+  }
+  // Without asking, no further channels.
+  EXPECT_TRUE(BuildMeshModel(document, {.TexCoords = TTexCoordMode::Raw})
+                  .Objects[0]
+                  .Batches[0]
+                  .Smooth.MoreTexCoords.empty());
+}
+
 TEST(MeshModelTest, ManyThreadsBuildTheSameModelAndAskTheSameQuestionsInOrder) {
   // Objects of both kinds and sizes, in groups and not, with and without a
   // textured material.
