@@ -1,4 +1,4 @@
-# What `cmake --install build --prefix P` puts under P: the two programs, the
+# What `cmake --install build --prefix P` puts under P: the programs, the
 # parser library (static and shared) with its headers, CMake package and
 # pkg-config file, the man pages, the desktop entry with its MIME type and
 # icon, and the bundled models.
@@ -24,7 +24,7 @@ function(tessaly_install_configured template destination)
 endfunction()
 
 # Programs.
-install(TARGETS tessaly-dump RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS tessaly-dump tessaly-convert RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET tessaly)
   install(TARGETS tessaly RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
@@ -99,6 +99,7 @@ tessaly_install_configured(cmake/tessaly-ase.pc.in ${CMAKE_INSTALL_LIBDIR}/pkgco
 
 # Manual pages, desktop entry, MIME type, icon, the bundled models, licence.
 tessaly_install_configured(data/tessaly-dump.1.in ${CMAKE_INSTALL_MANDIR}/man1)
+tessaly_install_configured(data/tessaly-convert.1.in ${CMAKE_INSTALL_MANDIR}/man1)
 if(TARGET tessaly)
   tessaly_install_configured(data/tessaly.1.in ${CMAKE_INSTALL_MANDIR}/man1)
   tessaly_install_configured(data/tessaly.desktop.in ${CMAKE_INSTALL_DATADIR}/applications)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the Debian package of out/ in a Debian 12 root: runs
 # scripts/deb-install-check.sh there (apt-get install ./tessaly_*.deb, then
-# tessaly-dump --summary, man -w and --version from the PATH).
+# tessaly-dump --summary, tessaly-convert, man -w and --version from the
+# PATH).
 #
 #   scripts/check-deb.sh ROOT   in ROOT, an existing Debian 12 root, which
 #                               keeps the package installed

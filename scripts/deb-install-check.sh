@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Installs the viewer's Debian package on this Debian 12 system and checks it
 # as a user would find it: apt-get install ./tessaly_*.deb, then, from the
-# PATH and from another folder, tessaly-dump --summary on an ASE file,
-# man -w tessaly and tessaly-dump, and both programs' --version.
+# PATH and from another folder, tessaly-dump --summary and tessaly-convert
+# on an ASE file, man -w for the three programs, and their --version.
 #
 #   scripts/deb-install-check.sh [DEB_DIR [ASE_FILE [VERSION]]]
 #
 # DEB_DIR holds tessaly_*_amd64.deb (default: out/ of this checkout),
 # ASE_FILE a file that loads (default: a corpus file, else a bundled model),
-# VERSION the one both programs print (default: the project's). Meant for a
+# VERSION the one the programs print (default: the project's). Meant for a
 # fresh root (scripts/check-deb.sh, scripts/check-fresh.sh): needs root and
 # the network, and leaves the package installed. Installs man-db, which
 # answers man -w, when it is missing.
@@ -32,11 +32,18 @@ dpkg -L tessaly | sort
 cd /  # the programs come from the PATH, not from the package's folder
 echo "--- tessaly-dump --summary"
 tessaly-dump --summary "$sample"
+echo "--- tessaly-convert"
+converted=$(mktemp -d)
+tessaly-convert -o "$converted/sample.glb" "$sample"
+[ "$(head -c 4 "$converted/sample.glb")" = glTF ] ||
+  { echo "deb-install-check: tessaly-convert wrote no GLB" >&2; exit 1; }
+rm -rf "$converted"
 echo "--- man -w"
 man -w tessaly
 man -w tessaly-dump
+man -w tessaly-convert
 echo "--- --version"
-for program in tessaly-dump tessaly; do
+for program in tessaly-dump tessaly-convert tessaly; do
   printed=$($program --version)
   echo "$printed"
   if [ "$printed" != "$program $version" ]; then

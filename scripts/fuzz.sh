@@ -37,7 +37,7 @@ main() {
   flock 9
   CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTESSALY_FUZZ=ON -DTESSALY_TESTS=OFF -DTESSALY_VIEWER=OFF >/dev/null
-  all_targets=(fuzz_parser fuzz_render)
+  all_targets=(fuzz_parser fuzz_render fuzz_convert)
   targets=()
   for t in ${TESSALY_FUZZ_TARGETS:-${all_targets[*]}}; do
     if [ -n "${TESSALY_FUZZ_TARGETS:-}" ] || ninja -C "$build" -t query "$t" >/dev/null 2>&1; then

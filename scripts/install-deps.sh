@@ -13,19 +13,19 @@ set -euo pipefail
 
 # Building.
 common=(cmake ninja-build g++ pkg-config python3 libsdl2-dev libgl-dev libglu1-mesa-dev
-        libx11-dev libstb-dev)
+        libx11-dev libstb-dev libfmt-dev)
 # Running the viewer: the OpenGL drivers, and the X core fonts that SDL's X11
 # message box draws its text with (without them the error box cannot be shown).
 viewer=(libgl1-mesa-dri xfonts-base)
 test=(libgtest-dev libgmock-dev nlohmann-json3-dev xvfb xdotool imagemagick libxtst-dev
       clang libclang-rt-14-dev valgrind man-db)
-bench=(libbenchmark-dev libassimp-dev)
+bench=(libbenchmark-dev libassimp-dev assimp-utils)
 package=(build-essential debhelper dpkg-dev lintian debootstrap git)
 fresh=(debootstrap git)
 # The Windows cross-build (MinGW-w64, POSIX threads), its tests under Wine, and
 # the zip.
 windows=(cmake ninja-build python3 g++-mingw-w64-x86-64-posix googletest nlohmann-json3-dev wine
-         wine64 xvfb xdotool x11-utils libx11-dev libxtst-dev libstb-dev zip)
+         wine64 xvfb xdotool x11-utils libx11-dev libxtst-dev libstb-dev libfmt-dev zip)
 
 case "${1:-test}" in
   viewer) wanted=("${common[@]}" "${viewer[@]}") ;;

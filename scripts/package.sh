@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian packages into out/ with Debian's own tools (debhelper),
 # then checks them with lintian, failing on any error it reports:
-#   out/tessaly_<version>_amd64.deb             the viewer, tessaly-dump, man
-#                                               pages, desktop entry, models
+#   out/tessaly_<version>_amd64.deb             the viewer, tessaly-dump,
+#                                               tessaly-convert, man pages,
+#                                               desktop entry, models
 #   out/libtessaly-ase<soversion>_<version>_amd64.deb   the shared library
 #   out/libtessaly-ase-dev_<version>_amd64.deb  headers, static library,
 #                                               CMake package, pkg-config file

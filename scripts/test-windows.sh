@@ -8,15 +8,19 @@
 #      JSON and the same exit code on every file of ../shared/corpus, the
 #      bundled models, a copy with CR LF line ends and one with a non-ASCII
 #      name;
-#   3. the viewer end to end (tests/e2e/e2e_windows.py), each test on a
+#   3. tessaly-convert.exe against the Linux build's tessaly-convert on the
+#      same files, with textures to find (TGA re-encoded, PNG embedded): the
+#      same exit codes and byte-identical GLB, .gltf, .bin and image files,
+#      one file at a time and whole folders on two jobs;
+#   4. the viewer end to end (tests/e2e/e2e_windows.py), each test on a
 #      private Xvfb.
-# Usage: scripts/test-windows.sh [unit|dump|e2e]...   (default: all three)
+# Usage: scripts/test-windows.sh [unit|dump|convert|e2e]...   (default: all four)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
 steps=("$@")
-[ ${#steps[@]} -gt 0 ] || steps=(unit dump e2e)
+[ ${#steps[@]} -gt 0 ] || steps=(unit dump convert e2e)
 
 scripts/build-windows.sh
 
@@ -91,6 +95,74 @@ run_dump() {
   echo "tessaly-dump.exe: $count runs compared with the Linux build"
 }
 
+run_convert() {
+  # The Linux program to compare with.
+  if [ ! -x build/bin/tessaly-convert ]; then
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSALY_TESTS=OFF >/dev/null
+    cmake --build build --target tessaly-convert
+  fi
+  local work
+  work=$(mktemp -d)
+  mkdir -p "$work/in/textured"
+  cp "$root"/../shared/corpus/* "$work/in/" 2>/dev/null || true
+  cp models/*.ASE "$work/in/"
+  sed 's/\r*$/\r/' models/F16.ASE >"$work/in/F16-crlf.ASE"
+  cp models/MIG21.ASE "$work/in/Modèle_ÆØÅ_飛行機.ase"
+  # Two models whose textures are found: one a TGA (re-encoded as PNG by
+  # each build's own encoder), one a PNG (embedded as it is).
+  cp models/F16.ASE models/A10.ASE "$work/in/textured/"
+  python3 - "$work/in/textured" <<'PY'
+import struct, sys, zlib
+folder = sys.argv[1]
+w, h = 16, 8
+rgb = [[((x * 16) % 256, (y * 32) % 256, ((x + y) * 8) % 256) for x in range(w)] for y in range(h)]
+# TGA: uncompressed true colour, top row first, BGR.
+tga = struct.pack('<BBBHHBHHHHBB', 0, 0, 2, 0, 0, 0, 0, 0, w, h, 24, 0x20)
+tga += bytes(c for row in rgb for (r, g, b) in row for c in (b, g, r))
+open(folder + '/f16_grey.tga', 'wb').write(tga)
+def chunk(kind, data):
+    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+raw = b''.join(b'\0' + bytes(c for (r, g, b) in row for c in (r, g, b)) for row in rgb)
+png = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 2, 0, 0, 0))
+png += chunk(b'IDAT', zlib.compress(raw)) + chunk(b'IEND', b'')
+open(folder + '/a10_grey.png', 'wb').write(png)
+PY
+  sed -i 's/a10_grey.tga/a10_grey.png/' "$work/in/textured/A10.ASE"
+  local count=0 file name linux_code windows_code
+  while IFS= read -r -d '' file; do
+    name=${file#"$work/in/"}
+    linux_code=0
+    windows_code=0
+    (cd "$work/in" && "$root/build/bin/tessaly-convert" -o "$work/linux.glb" "$name" \
+      >/dev/null 2>&1) || linux_code=$?
+    (cd "$work/in" && wine "$root/build-windows/bin/tessaly-convert.exe" -o "$work/windows.glb" \
+      "$name" >/dev/null 2>&1) || windows_code=$?
+    if [ "$linux_code" != "$windows_code" ]; then
+      fail "tessaly-convert.exe $name exits with $windows_code, Linux with $linux_code"
+    elif ! cmp -s "$work/linux.glb" "$work/windows.glb"; then
+      fail "tessaly-convert.exe $name writes other bytes than the Linux build:"
+      cmp "$work/linux.glb" "$work/windows.glb" | head -3 >&2 || true
+    fi
+    rm -f "$work/linux.glb" "$work/windows.glb"
+    count=$((count + 1))
+  done < <(find "$work/in" -type f \( -iname '*.ase' \) -print0 | sort -z)
+  # Whole folders, two files at a time, as GLB and as .gltf with its files.
+  for format in "" "--gltf"; do
+    (cd "$work" && "$root/build/bin/tessaly-convert" $format --jobs 2 -o linux in >/dev/null 2>&1) ||
+      true
+    (cd "$work" && wine "$root/build-windows/bin/tessaly-convert.exe" $format --jobs 2 -o windows \
+      in >/dev/null 2>&1) || true
+    if ! diff -r "$work/linux" "$work/windows" >/dev/null; then
+      fail "tessaly-convert.exe ${format:-(GLB)} on a folder writes other files than the Linux build:"
+      diff -rq "$work/linux" "$work/windows" | head -5 >&2 || true
+    fi
+    rm -rf "$work/linux" "$work/windows"
+    count=$((count + 1))
+  done
+  rm -rf "$work"
+  echo "tessaly-convert.exe: $count runs compared with the Linux build"
+}
+
 # Wine's desktop process, which the set-up started with no display, stays a
 # second or two after the set-up's last program has ended: a viewer started
 # meanwhile joins it, gets no window and ends at once with 0. Run alone, the
@@ -130,8 +202,9 @@ for step in "${steps[@]}"; do
   case "$step" in
     unit) run_unit ;;
     dump) run_dump ;;
+    convert) run_convert ;;
     e2e) run_e2e ;;
-    *) echo "unknown step: $step (unit, dump, e2e)" >&2; exit 2 ;;
+    *) echo "unknown step: $step (unit, dump, convert, e2e)" >&2; exit 2 ;;
   esac
 done
 [ "$failed" -eq 0 ] && echo "Windows tests passed"
