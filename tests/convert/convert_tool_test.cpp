@@ -266,6 +266,37 @@ TEST_F(ConvertToolTest, ScaleAndZUpReachTheRootNode) {
   EXPECT_FALSE(root.contains("rotation"));
 }
 
+TEST_F(ConvertToolTest, SameBytesOnEveryRunAndForAnyNumberOfJobs) {
+  // The real files and the bundled models, one of them with its texture.
+  fs::create_directories(At("in"));
+  for (const char* source : {TESSALY_CORPUS_DIR, TESSALY_SOURCE_DIR "/models"})
+    for (const auto& entry : fs::directory_iterator(source))
+      if (entry.path().extension() == ".ase" || entry.path().extension() == ".ASE")
+        fs::copy_file(entry.path(), At("in/" + entry.path().filename().string()));
+  test::WriteCheckerboard(At("in/f16_grey.tga"), 8, 8);
+  for (const char* format : {"--z-up", "--gltf"}) {
+    SCOPED_TRACE(format);
+    const std::vector<std::pair<std::string, std::string>> runs = {
+        {"1", "a"}, {"2", "b"}, {"2", "c"}, {"7", "d"}};
+    for (const auto& [jobs, out] : runs) {
+      const TRun run = Run({format, "--jobs", jobs, "-o", out, "in"});
+      EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    }
+    size_t compared = 0;
+    for (const auto& entry : fs::directory_iterator(At("a"))) {
+      const std::string name = entry.path().filename().string();
+      const std::string bytes = ReadAll(entry.path());
+      for (const char* other : {"b", "c", "d"})
+        EXPECT_TRUE(ReadAll(At(std::string(other) + "/" + name)) == bytes)
+            << name << " in " << other;
+      ++compared;
+    }
+    EXPECT_GE(compared, 20u);
+    for (const char* out : {"a", "b", "c", "d"})
+      fs::remove_all(At(out));
+  }
+}
+
 TEST_F(ConvertToolTest, AFailedWriteLeavesNothingBehind) {
   WriteAll(At("ship.ase"), Model("none.tga"));
   WriteAll(At("blocked"), "a file where the output folder would go");
