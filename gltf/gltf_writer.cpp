@@ -90,13 +90,6 @@ float Clamp01(float value) {
   return std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.0f;
 }
 
-// Whether KHR_texture_transform can state a map's transform. It scales,
-// then rotates, then offsets; file mode turns, then scales. The two agree
-// when there is no turn or the tiling is the same both ways.
-bool TransformExpressible(const TMapTransform& t) {
-  return t.Angle == 0 || t.UTiling == t.VTiling;
-}
-
 struct TTextureTransform {
   float Offset[2] = {0, 0};
   float Rotation = 0;
@@ -119,6 +112,18 @@ TTextureTransform KhrTransform(const TMapTransform& t) {
   k.Scale[0] = float(t.UTiling);
   k.Scale[1] = float(t.VTiling);
   return k;
+}
+
+// Whether KHR_texture_transform can state a map's transform. It scales,
+// then rotates, then offsets; file mode turns, then scales. The two agree
+// when there is no turn or the tiling is the same both ways (and the values
+// fit floats).
+bool TransformExpressible(const TMapTransform& t) {
+  if (t.Angle != 0 && t.UTiling != t.VTiling) return false;
+  const TTextureTransform k = KhrTransform(t);
+  for (float value : {k.Offset[0], k.Offset[1], k.Rotation, k.Scale[0], k.Scale[1]})
+    if (!std::isfinite(value)) return false;
+  return true;
 }
 
 struct TAccessor {
@@ -210,6 +215,11 @@ class TGltfBuilder {
   }
 
  private:
+  // The root's scale: a positive, finite value, else 1.
+  float Scale() const {
+    return std::isfinite(options_.Scale) && options_.Scale > 0 ? options_.Scale : 1;
+  }
+
   void Warn(std::string message) { result_.Warnings.push_back({0, std::move(message)}); }
 
   // The texture (and image) index for a map's bitmap, -1 when there is none;
@@ -271,7 +281,7 @@ class TGltfBuilder {
   void BuildNodes() {
     nodes_.emplace_back().Name = options_.SourceName.empty()
                                      ? std::string("ASE scene")
-                                     : Utf8FromFileText(StemOf(options_.SourceName));
+                                     : Utf8FromFileText(StemOf(BaseName(options_.SourceName)));
     std::map<std::string, size_t> byName;
     std::vector<int> home;  // the group node or root each node falls back to
     home.push_back(-1);
@@ -584,8 +594,8 @@ class TGltfBuilder {
         const float turn[4] = {-kHalfSqrt2, 0, 0, kHalfSqrt2};
         json.Member("rotation", turn, 4);
       }
-      if (options_.Scale != 1) {
-        const float scale[3] = {options_.Scale, options_.Scale, options_.Scale};
+      if (Scale() != 1) {
+        const float scale[3] = {Scale(), Scale(), Scale()};
         json.Member("scale", scale, 3);
       }
     } else {

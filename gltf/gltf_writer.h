@@ -24,7 +24,8 @@ namespace tessaly {
 struct TGltfOptions {
   // A GLB file; false: a .gltf text, a .bin and image files.
   bool Binary = true;
-  // The root node's uniform scale.
+  // The root node's uniform scale; one that is not positive and finite
+  // counts as 1.
   float Scale = 1;
   // Leave out the root node's turn from Z-up to Y-up.
   bool ZUp = false;
