@@ -175,7 +175,6 @@ struct TMeshOut {
 struct TNode {
   std::string Name;
   int Parent = -1;  // -1: the root
-  bool IsGroup = false;
   const TASEGeomObject* Object = nullptr;
   TMeshObject* Mesh = nullptr;  // the object's triangles, when it has a mesh
   TTrs Trs;
@@ -295,7 +294,6 @@ class TGltfBuilder {
         TNode& added = nodes_.emplace_back();
         added.Name = Utf8FromFileText(group->Name);
         added.Parent = 0;
-        added.IsGroup = true;
         home.push_back(0);
       }
       const int parent = group != nullptr ? groupNode : 0;
