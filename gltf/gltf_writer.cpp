@@ -395,19 +395,26 @@ class TGltfBuilder {
   }
 
   // Room for every batch's arrays, so that the buffer grows once.
+  // In a GLB the images too, and room in front for the header and the JSON
+  // (see Finish).
   void ReserveBuffer() {
     size_t bytes = 0;
-    for (const TMeshObject& object : model_.Objects)
+    for (const TMeshObject& object : model_.Objects) {
+      bytes += 1024;
       for (const TMeshBatch& batch : object.Batches) {
         const TCornerArrays& arrays = batch.Smooth;
         bytes += (arrays.Positions.size() + arrays.Normals.size() + arrays.TexCoords.size() +
                   arrays.Colors.size()) *
                      sizeof(float) +
-                 arrays.Indices.size() * sizeof(uint32_t) + 4 * 6;
+                 arrays.Indices.size() * sizeof(uint32_t) + 4 * 6 + 2048;
         for (const std::vector<float>& uv : arrays.MoreTexCoords)
-          bytes += uv.size() * sizeof(float) + 4;
+          bytes += uv.size() * sizeof(float) + 4 + 256;
       }
-    bin_.reserve(bytes);
+    }
+    if (options_.Binary)
+      for (const TImageOut& image : images_)
+        bytes += image.Bytes.size() + 4 + 256;
+    bin_.reserve(bytes + 65536);
   }
 
   size_t AddView(const void* data, size_t length, int target) {
@@ -563,6 +570,15 @@ class TGltfBuilder {
   // Positions into the node's frame, normals with them (by the transpose of
   // the node's world matrix, which undoes its inverse-transpose).
   static void ToNodeFrame(TCornerArrays& arrays, const TNode& node) {
+    TAffine moved;
+    moved.T = node.World.T;
+    if (node.World.A == moved.A) {
+      // Moved only: the normals stay as they are.
+      for (size_t i = 0; i + 2 < arrays.Positions.size(); i += 3)
+        for (size_t k = 0; k < 3; ++k)
+          arrays.Positions[i + k] = float(double(arrays.Positions[i + k]) - moved.T[k]);
+      return;
+    }
     for (size_t i = 0; i + 2 < arrays.Positions.size(); i += 3) {
       const auto p = node.Inverse.Apply(
           {arrays.Positions[i], arrays.Positions[i + 1], arrays.Positions[i + 2]});
@@ -847,24 +863,27 @@ class TGltfBuilder {
                       " MB, more than glTF's limit of 4 GB";
       return std::move(result_);
     }
-    std::string& glb = result_.Glb;
-    glb.reserve(size_t(total));
+    // The header and the JSON go in front of the binary chunk, in the room
+    // reserved for them: the buffer's bytes move, but no new memory is
+    // taken for a copy of the file.
+    std::string head;
     auto word = [&](uint32_t value) {
       char bytes[4];
       std::memcpy(bytes, &value, 4);
-      glb.append(bytes, 4);
+      head.append(bytes, 4);
     };
     word(0x46546C67);  // "glTF"
     word(2);
     word(uint32_t(total));
     word(uint32_t(json.size()));
     word(0x4E4F534A);  // "JSON"
-    glb += json;
+    head += json;
     if (!bin_.empty()) {
       word(uint32_t(bin_.size()));
       word(0x004E4942);  // "BIN"
-      glb += bin_;
     }
+    bin_.insert(0, head);
+    result_.Glb = std::move(bin_);
     return std::move(result_);
   }
 

@@ -144,6 +144,7 @@ void CornerNormals(const TASEMesh& mesh, std::vector<TASEVector3>* smooth,
     size_t Begin, End;  // its corners in the vertex's range
   };
   std::vector<TGroupSet> sets;
+  TVec perGroup[32];  // per group, the sum of its sets (many sets only)
   auto maskOf = [&](size_t corner) { return faces[corner / 3].SmoothingGroups; };
   for (size_t v = 0; v < vertices.size(); ++v) {
     const auto begin = corners.begin() + static_cast<std::ptrdiff_t>(first[v]);
@@ -157,12 +158,16 @@ void CornerNormals(const TASEMesh& mesh, std::vector<TASEVector3>* smooth,
       sets.back().Sum += areaNormals[corners[c] / 3];
       sets.back().End = c + 1;
     }
-    TVec perGroup[32];
     const bool exact = sets.size() <= kMaxExactGroupSets;
-    if (!exact)
+    if (!exact) {
+      // Cleared only here: clearing it for every vertex cost more than the
+      // sums themselves.
+      for (TVec& sum : perGroup)
+        sum = {};
       for (const TGroupSet& set : sets)
         for (int g = 0; g < 32; ++g)
           if (set.Mask & (1u << g)) perGroup[g] += set.Sum;
+    }
     for (const TGroupSet& set : sets) {
       TVec sum;
       if (exact) {

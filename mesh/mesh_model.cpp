@@ -154,18 +154,28 @@ void SortFaces(const TASEMesh& mesh, const TMeshOptions& options, TMeshObject& o
   const std::vector<TASEFace>& faces = mesh.FaceList->Faces;
   std::vector<uint8_t> drawable;
   CornerNormals(mesh, &plan.Smooth, options.FlatNormals ? &plan.Flat : nullptr, &drawable);
+  // The batch of a material: looked for among the first few batches, which
+  // is all most objects have, then in a map.
+  constexpr size_t kFewBatches = 16;
   std::unordered_map<const TASEMaterial*, size_t> batchOf;
+  auto batchFor = [&](const TASEMaterial* material) {
+    const size_t few = std::min(object.Batches.size(), kFewBatches);
+    for (size_t b = 0; b < few; ++b)
+      if (object.Batches[b].Material == material) return b;
+    if (object.Batches.size() > kFewBatches)
+      if (const auto at = batchOf.find(material); at != batchOf.end()) return at->second;
+    const size_t added = object.Batches.size();
+    object.Batches.emplace_back().Material = material;
+    plan.FaceCount.push_back(0);
+    if (added >= kFewBatches) batchOf.emplace(material, added);
+    return added;
+  };
   plan.FaceBatch.assign(faces.size(), -1);
   for (size_t i = 0; i < faces.size(); ++i) {
     if (!drawable[i]) continue;
-    const TASEMaterial* material = FaceMaterial(object.Material, faces[i].MaterialID);
-    auto [at, added] = batchOf.emplace(material, object.Batches.size());
-    if (added) {
-      object.Batches.emplace_back().Material = material;
-      plan.FaceCount.push_back(0);
-    }
-    plan.FaceBatch[i] = static_cast<int64_t>(at->second);
-    ++plan.FaceCount[at->second];
+    const size_t b = batchFor(FaceMaterial(object.Material, faces[i].MaterialID));
+    plan.FaceBatch[i] = static_cast<int64_t>(b);
+    ++plan.FaceCount[b];
   }
 }
 
