@@ -106,8 +106,9 @@ int main(int argc, char** argv) {
       done.notify_one();
     }
   };
+  // With more than one job, `jobs` threads convert and this one prints.
   std::vector<std::thread> workers;
-  for (unsigned w = 1; w < jobs; ++w)
+  for (unsigned w = 0; jobs > 1 && w < jobs; ++w)
     workers.emplace_back(work, w);
 
   TProgress progress(StderrIsTerminal() && total > 1);
@@ -129,7 +130,6 @@ int main(int argc, char** argv) {
       report(i);
     }
   } else {
-    // This thread prints while the others convert.
     for (size_t i = 0; i < total; ++i) {
       std::unique_lock<std::mutex> lock(mutex);
       done.wait(lock, [&] { return ready[i]; });

@@ -380,11 +380,11 @@ TMeshModel BuildMeshModel(const TASEFile& document, const TMeshOptions& options)
     added.Group = group;
     added.Material = materials != nullptr ? materials->GetMaterial(object.MaterialRef) : nullptr;
   });
-  // The objects go in windows of a few per thread: the steps of a window's
+  // The objects go in windows of sixteen per thread: the steps of a window's
   // objects run on all threads, their callbacks on this one in order, and
   // only one window's plans are held at a time.
   const unsigned threads = std::max(1u, options.Threads);
-  const size_t window = threads == 1 ? 1 : size_t(threads) * 4;
+  const size_t window = threads == 1 ? 1 : size_t(threads) * 16;
   std::vector<TBatchPlan> plans(window);
   std::vector<std::vector<uint8_t>> used(threads == 1 ? 1 : window);
   for (size_t first = 0; first < model.Objects.size(); first += window) {
