@@ -60,19 +60,29 @@ run_unit() {
   ctest --test-dir build-windows --output-on-failure --timeout 600 || fail "unit tests under Wine"
 }
 
-run_dump() {
-  # The Linux tool to compare with.
-  if [ ! -x build/bin/tessaly-dump ]; then
+# The Linux build of a program, to compare with; built when missing.
+linux_program() {
+  if [ ! -x "build/bin/$1" ]; then
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSALY_TESTS=OFF >/dev/null
-    cmake --build build --target tessaly-dump
+    cmake --build build --target "$1"
   fi
+}
+
+# The files both builds read: every file of ../shared/corpus, the bundled
+# models, a copy with CR LF line ends and one with a non-ASCII name, in $1.
+copy_samples() {
+  cp "$root"/../shared/corpus/* "$1/" 2>/dev/null || true
+  cp models/*.ASE "$1/"
+  sed 's/\r*$/\r/' models/F16.ASE >"$1/F16-crlf.ASE"
+  cmp -s models/F16.ASE "$1/F16-crlf.ASE" && fail "the CR LF copy has no CR LF line ends"
+  cp models/MIG21.ASE "$1/Modèle_ÆØÅ_飛行機.ase"
+}
+
+run_dump() {
+  linux_program tessaly-dump
   local work
   work=$(mktemp -d)
-  cp "$root"/../shared/corpus/* "$work/" 2>/dev/null || true
-  cp models/*.ASE "$work/"
-  sed 's/\r*$/\r/' models/F16.ASE >"$work/F16-crlf.ASE"
-  cmp -s models/F16.ASE "$work/F16-crlf.ASE" && fail "the CR LF copy has no CR LF line ends"
-  cp models/MIG21.ASE "$work/Modèle_ÆØÅ_飛行機.ase"
+  copy_samples "$work"
   local count=0 name
   for file in "$work"/*; do
     name=$(basename "$file")
@@ -96,18 +106,11 @@ run_dump() {
 }
 
 run_convert() {
-  # The Linux program to compare with.
-  if [ ! -x build/bin/tessaly-convert ]; then
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSALY_TESTS=OFF >/dev/null
-    cmake --build build --target tessaly-convert
-  fi
+  linux_program tessaly-convert
   local work
   work=$(mktemp -d)
   mkdir -p "$work/in/textured"
-  cp "$root"/../shared/corpus/* "$work/in/" 2>/dev/null || true
-  cp models/*.ASE "$work/in/"
-  sed 's/\r*$/\r/' models/F16.ASE >"$work/in/F16-crlf.ASE"
-  cp models/MIG21.ASE "$work/in/Modèle_ÆØÅ_飛行機.ase"
+  copy_samples "$work/in"
   # Two models whose textures are found: one a TGA (re-encoded as PNG by
   # each build's own encoder), one a PNG (embedded as it is).
   cp models/F16.ASE models/A10.ASE "$work/in/textured/"
