@@ -34,14 +34,14 @@ import os, statistics, subprocess, sys, time
 large, work, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
 
 def run(command):
-    """Wall time (s) and peak resident set (MiB) of one process."""
+    """Wall time (s), processor time (s) and peak resident set (MiB) of one process."""
     start = time.perf_counter()
     child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     _, status, usage = os.wait4(child.pid, 0)
     wall = time.perf_counter() - start
     if status != 0:
         sys.exit(f"bench-convert: {' '.join(command)} failed ({status})")
-    return wall, usage.ru_maxrss / 1024
+    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024
 
 contenders = {
     "tessaly-dump --summary": ["build/bin/tessaly-dump", "--summary", large],
@@ -57,21 +57,28 @@ folder = {
                  f"{work}/many"],
 }
 times = {name: [] for name in list(contenders) + list(folder)}
+cpu = {name: [] for name in list(contenders) + list(folder)}
 memory = {name: [] for name in contenders}
 for _ in range(rounds):
     for name, command in contenders.items():
-        wall, peak = run(command)
+        wall, used, peak = run(command)
         times[name].append(wall)
+        cpu[name].append(used)
         memory[name].append(peak)
     for name, command in folder.items():
-        times[name].append(run(command)[0])
+        wall, used, _ = run(command)
+        times[name].append(wall)
+        cpu[name].append(used)
 
 size_mib = os.path.getsize(large) / 2**20
 def best(name): return min(times[name])
 def median(name): return statistics.median(times[name])
-print(f"{large}: {size_mib:.0f} MiB; {rounds} rounds, best / median")
+def processor(name): return min(cpu[name])
+print(f"{large}: {size_mib:.0f} MiB; {rounds} rounds; wall time best / median, "
+      "processor time best")
 for name in contenders:
     print(f"  {name:26} {best(name) * 1000:7.0f} / {median(name) * 1000:7.0f} ms"
+          f"  cpu {processor(name) * 1000:6.0f} ms"
           f"   peak {max(memory[name]):6.0f} MiB = {max(memory[name]) / size_mib:.2f} x file")
 glb = os.path.getsize(f"{work}/large.glb") / 2**20
 print(f"  GLB written: {glb:.1f} MiB")
@@ -79,12 +86,14 @@ for label, a, b in [("convert / dump", "tessaly-convert", "tessaly-dump --summar
                     ("convert --jobs 1 / dump", "tessaly-convert --jobs 1",
                      "tessaly-dump --summary"),
                     ("assimp / convert", "assimp export", "tessaly-convert")]:
-    print(f"  {label:26} {best(a) / best(b):5.2f} x best, {median(a) / median(b):5.2f} x median")
+    print(f"  {label:26} {best(a) / best(b):5.2f} x best, {median(a) / median(b):5.2f} x median,"
+          f" {processor(a) / processor(b):5.2f} x cpu")
 count = len([f for f in os.listdir(f"{work}/many") if f.endswith(".ase")])
 mib = sum(os.path.getsize(f"{work}/many/{f}") for f in os.listdir(f"{work}/many")) / 2**20
 print(f"{work}/many: {count} files, {mib:.0f} MiB")
 for name in folder:
-    print(f"  {name:26} {best(name) * 1000:7.0f} / {median(name) * 1000:7.0f} ms")
+    print(f"  {name:26} {best(name) * 1000:7.0f} / {median(name) * 1000:7.0f} ms"
+          f"  cpu {processor(name) * 1000:6.0f} ms")
 print(f"  {'--jobs 2 speed-up':26} {best('--jobs 1') / best('--jobs 2'):5.2f} x best, "
       f"{median('--jobs 1') / median('--jobs 2'):5.2f} x median")
 PY
