@@ -17,6 +17,7 @@
 #include "mesh/mesh_geometry.h"
 #include "mesh/mesh_model.h"
 #include "texture/texture_image.h"
+#include "texture/texture_search.h"
 
 namespace tessaly {
 
@@ -222,8 +223,11 @@ class TGltfBuilder {
   void Warn(std::string message) { result_.Warnings.push_back({0, std::move(message)}); }
 
   // The texture (and image) index for a map's bitmap, -1 when there is none;
-  // each written path is looked for once, each file stored once.
+  // each written path is looked for once, each file stored once. A bitmap
+  // that names no image file ("None", a bare extension...) is none, quietly,
+  // as in file mode.
   int TextureFor(const TASEMap& map) {
+    if (!NamesImageFile(map.Bitmap)) return -1;
     auto [known, added] = textureByWritten_.emplace(map.Bitmap, -1);
     if (!added) return known->second;
     TTextureFile file = textures_ ? textures_(map.Bitmap) : TTextureFile{};

@@ -481,6 +481,23 @@ const TRule kRules[] = {
        EXPECT_EQ(c.Glb.Attribute(0, 0, "TEXCOORD_0").size(), 4u);
      }},
 
+    {"a bitmap that names no image file is no texture and no warning, as in file mode",
+     [] {
+       TAseObject other = Square();
+       other.Name = "other";
+       other.MaterialRef = 1;
+       return Header() +
+              MaterialList({MaterialBody("none", "1 0 0", DiffuseMap("None")),
+                            MaterialBody("extension", "0 1 0", DiffuseMap("\\.bmp"))}) +
+              ObjectText(Square()) + ObjectText(other);
+     },
+     {},
+     {},
+     [](const TConverted& c, const fs::path&) {
+       EXPECT_TRUE(c.Result.Warnings.empty());
+       EXPECT_FALSE(c.Glb.Json.contains("images"));
+     }},
+
     {"materials: display colours to linear, alpha, roughness from shine, emission, a grey default",
      [] {
        TAseObject plain = Square(), bare = Square();
