@@ -24,6 +24,7 @@ sys.path.insert(0, HERE)
 
 import compare_shots as cs  # noqa: E402
 import gltf_samples as gs  # noqa: E402
+from case_table import report, run_problems  # noqa: E402
 
 W, H = 240, 180
 BG = cs.DEFAULT_BACKGROUND
@@ -132,33 +133,29 @@ def write_png(path, picture):
 
 
 def command_line_cases(folder):
-    """The command line on PNG files: (name, problems)."""
-    a, b, moved = (os.path.join(folder, n) for n in ("a.png", "b.png", "moved.png"))
+    """The command line on PNG files: (name, problems, output)."""
+    a, b, moved, diff = (os.path.join(folder, n) for n in ("a.png", "b.png", "moved.png", "diff.png"))
     write_png(a, ball())
     write_png(b, ball(three_light))
     write_png(moved, ball(three_light, dx=8))
-    script = os.path.join(HERE, "compare_shots.py")
-    run = lambda *args: subprocess.run([sys.executable, script] + list(args), capture_output=True,  # noqa: E731
-                                       text=True, timeout=300)
-    cases = []
-    p = run(a, b, "--diff", os.path.join(folder, "diff.png"))
-    cases.append(("command line: a match", [] if p.returncode == 0 and "IoU" in p.stdout
-                  and os.path.exists(os.path.join(folder, "diff.png"))
-                  else ["exit code %d\n%s%s" % (p.returncode, p.stdout, p.stderr)]))
-    p = run(a, moved)
-    cases.append(("command line: a mismatch", [] if p.returncode == 1 and "FAILED: the outlines differ" in p.stdout
-                  else ["exit code %d\n%s%s" % (p.returncode, p.stdout, p.stderr)]))
-    p = run(a, os.path.join(folder, "none.png"))
-    cases.append(("command line: a missing file", [] if p.returncode == 2 and "cannot be read" in p.stderr
-                  else ["exit code %d\n%s%s" % (p.returncode, p.stdout, p.stderr)]))
-    p = run(a, b, "--background", "1,2")
-    cases.append(("command line: a bad option", [] if p.returncode == 2
-                  else ["exit code %d\n%s%s" % (p.returncode, p.stdout, p.stderr)]))
-    return cases
+    cases = [
+        ("command line: a match", [a, b, "--diff", diff], 0, ["IoU 1.000"]),
+        ("command line: a mismatch", [a, moved], 1, ["FAILED: the outlines differ"]),
+        ("command line: a missing file", [a, os.path.join(folder, "none.png")], 2, ["cannot be read"]),
+        ("command line: a bad option", [a, b, "--background", "1,2"], 2, ["R,G,B expected"]),
+    ]
+    results = []
+    for name, args, code, texts in cases:
+        p = subprocess.run([sys.executable, os.path.join(HERE, "compare_shots.py")] + args,
+                           capture_output=True, text=True, timeout=300)
+        output = p.stdout + p.stderr
+        results.append((name, run_problems(p.returncode, code, output, texts), output))
+    if not os.path.isfile(diff):
+        results.append(("command line: the difference picture", ["no %s" % diff], ""))
+    return results
 
 
 def main():
-    failed = 0
     results = []
     for name, make_a, make_b, passes, problem in CASES:
         result = cs.compare(make_a(), make_b())
@@ -169,15 +166,8 @@ def main():
             problems.append("no problem naming %r among %s" % (problem, result["problems"]))
         results.append((name, problems, cs.summary(result)))
     with tempfile.TemporaryDirectory(prefix="tessaly-compare-") as folder:
-        results += [(name, problems, "") for name, problems in command_line_cases(folder)]
-    for name, problems, figures in results:
-        if problems:
-            failed += 1
-            print("FAILED: %s: %s\n  %s" % (name, "; ".join(problems), figures))
-        else:
-            print("ok: %s%s" % (name, ": " + figures if figures else ""))
-    print("%d passed, %d failed" % (len(results) - failed, failed))
-    return 1 if failed else 0
+        results += command_line_cases(folder)
+    return report(results)
 
 
 if __name__ == "__main__":

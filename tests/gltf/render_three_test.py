@@ -23,6 +23,7 @@ sys.path.insert(0, HERE)
 
 import compare_shots as cs  # noqa: E402
 import gltf_samples as gs  # noqa: E402
+from case_table import report, run_problems  # noqa: E402
 
 RENDERER = os.path.join(HERE, "render_three.mjs")
 BG = cs.DEFAULT_BACKGROUND
@@ -126,7 +127,7 @@ def main(argv):
     if not os.path.exists(chromium):
         print("skipped: no browser at %s" % chromium)
         return 77
-    failed = 0
+    results = []
     for name, files, model, camera, extra, code, check, texts in CASES:
         with tempfile.TemporaryDirectory(prefix="tessaly-three-") as folder:
             write_files(folder, files)
@@ -135,10 +136,7 @@ def main(argv):
                                    "--chromium", chromium] + extra + [os.path.join(folder, model)],
                                   capture_output=True, text=True, timeout=300)
             output = proc.stdout + proc.stderr
-            problems = []
-            if proc.returncode != code:
-                problems.append("exit code %d, not %d" % (proc.returncode, code))
-            problems += ["no %r in the output" % t for t in texts if t not in output]
+            problems = run_problems(proc.returncode, code, output, texts)
             if check and not problems:
                 picture = cs.read_png(out)
                 if (picture.width, picture.height) != (800, 600):
@@ -147,13 +145,8 @@ def main(argv):
                     ok, detail = check(picture)
                     if not ok:
                         problems.append(detail)
-        if problems:
-            failed += 1
-            print("FAILED: %s: %s\n%s" % (name, "; ".join(problems), output))
-        else:
-            print("ok: %s" % name)
-    print("%d passed, %d failed" % (len(CASES) - failed, failed))
-    return 1 if failed else 0
+        results.append((name, problems, output))
+    return report(results)
 
 
 if __name__ == "__main__":

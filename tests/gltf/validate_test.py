@@ -20,6 +20,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import gltf_samples as gs  # noqa: E402
+from case_table import report, run_problems  # noqa: E402
 
 RUNNER = os.path.join(HERE, "validate.mjs")
 
@@ -112,22 +113,12 @@ def main(argv):
         print(__doc__, file=sys.stderr)
         return 2
     node = argv[1]
-    failed = 0
+    results = []
     for name, files, args, code, present, absent in CASES:
         with tempfile.TemporaryDirectory(prefix="tessaly-validate-") as folder:
             got, output = run_case(node, folder, files, args)
-        problems = []
-        if got != code:
-            problems.append("exit code %d, not %d" % (got, code))
-        problems += ["no %r in the output" % text for text in present if text not in output]
-        problems += ["%r in the output" % text for text in absent if text in output]
-        if problems:
-            failed += 1
-            print("FAILED: %s: %s\n%s" % (name, "; ".join(problems), output))
-        else:
-            print("ok: %s" % name)
-    print("%d passed, %d failed" % (len(CASES) - failed, failed))
-    return 1 if failed else 0
+        results.append((name, run_problems(got, code, output, present, absent), output))
+    return report(results)
 
 
 if __name__ == "__main__":
