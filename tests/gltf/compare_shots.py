@@ -33,9 +33,10 @@ highlight, which adds white, lowers the saturation but keeps the hue):
 
 The first catches a missing texture or a wrong material over much of the
 model, the second a wrong material on a part of it, wherever it lies.
-Dark pixels, whose hue is mostly rounding, are left out of the first;
-in the second, dark blocks agree with dark ones and are not counted
-against light ones (the lights differ most where the surface turns away).
+The first counts the pixels where both pictures show the model lit (not
+nearly black: there the hue is mostly rounding); in the second, dark
+blocks agree with dark ones and are not counted against light ones (the
+lights differ most where the surface turns away).
 Brightness is not compared: a material drawn too dark or too light in
 the same hue passes.
 
@@ -65,8 +66,8 @@ CLASS_NAMES = HUE_NAMES + ["grey", "dark"]
 # Below this brightest channel a pixel is dark; between the two saturations
 # a pixel goes from grey to its hue.
 DARK_LEVEL = 12
-GREY_SATURATION = 0.06
-HUE_SATURATION = 0.20
+GREY_SATURATION = 0.05
+HUE_SATURATION = 0.35
 # Blocks: size, the least share of a block the model must cover in both
 # pictures. Their mean colours agree when both are greyish (saturation
 # below GREYISH), when one is greyish and the other not clearly coloured
@@ -123,15 +124,14 @@ def is_model(v, background, tolerance=BACKGROUND_TOLERANCE):
 
 
 def hue_saturation(r, g, b):
-    """(hue in degrees, saturation, brightest channel). Saturation is
-    (max - min) / max less two steps of rounding, so that the faint tints
-    of dark 8-bit colours count as grey. Scaling the channels alike (a
-    brighter or darker light) leaves hue and saturation as they are; adding
-    white (a highlight) leaves the hue and lowers the saturation."""
+    """(hue in degrees, saturation (max - min) / max, brightest channel).
+    Scaling the channels alike (a brighter or darker light) leaves hue and
+    saturation as they are; adding white (a highlight) leaves the hue and
+    lowers the saturation."""
     hi, lo = max(r, g, b), min(r, g, b)
     if hi <= 0:
         return 0.0, 0.0, 0
-    s = max(0.0, (hi - lo - 2) / hi)
+    s = (hi - lo) / hi
     if hi == lo:
         return 0.0, 0.0, hi
     if hi == r:
@@ -163,22 +163,26 @@ def class_weights(r, g, b):
     return weights
 
 
-def class_shares(picture, background):
-    """The model's pixels: their count and each class's share of those
-    that are not dark."""
+def is_lit(v):
+    """Whether a pixel is bright enough for its hue to mean something."""
+    return max(rgb(v)) >= DARK_LEVEL
+
+
+def class_shares(picture, counted):
+    """Each class's share of the pixels marked in `counted`."""
     totals = collections.defaultdict(float)
-    count = lit = 0
-    for v, n in collections.Counter(picture.pixels).items():
-        if not is_model(v, background):
+    weights_of = {}
+    count = 0
+    for v, keep in zip(picture.pixels, counted):
+        if not keep:
             continue
-        count += n
-        weights = class_weights(*rgb(v))
-        if DARK in weights:
-            continue
-        lit += n
+        count += 1
+        weights = weights_of.get(v)
+        if weights is None:
+            weights = weights_of[v] = class_weights(*rgb(v))
         for k, w in weights.items():
-            totals[k] += w * n
-    return count, {k: t / lit for k, t in totals.items()} if lit else {}
+            totals[k] += w
+    return {k: t / count for k, t in totals.items()} if count else {}
 
 
 def main_colours(shares, least=0.05):
@@ -236,8 +240,11 @@ def compare(a, b, background=DEFAULT_BACKGROUND, min_iou=MIN_IOU, min_overlap=MI
     either = sum(1 for p, q in zip(in_a, in_b) if p or q)
     iou = both / either if either else 0.0
 
-    count_a, shares_a = class_shares(a, background)
-    count_b, shares_b = class_shares(b, background)
+    # The main colours where both pictures show a lit surface: the lights
+    # differ most in the dark, where one may show a surface turned away
+    # that the other leaves black.
+    counted = [p and q and is_lit(u) and is_lit(v) for p, q, u, v in zip(in_a, in_b, a.pixels, b.pixels)]
+    shares_a, shares_b = class_shares(a, counted), class_shares(b, counted)
     overlap = sum(min(shares_a.get(k, 0.0), shares_b.get(k, 0.0)) for k in range(len(CLASS_NAMES)))
 
     blocks_a, blocks_b = block_means(a, background), block_means(b, background)
@@ -259,7 +266,7 @@ def compare(a, b, background=DEFAULT_BACKGROUND, min_iou=MIN_IOU, min_overlap=MI
     agreement = agreeing / compared if compared else 0.0
 
     result = {
-        "iou": iou, "pixels_a": count_a, "pixels_b": count_b, "pixels_both": both,
+        "iou": iou, "pixels_a": sum(in_a), "pixels_b": sum(in_b), "pixels_both": both,
         "colour_overlap": overlap, "colour_agreement": agreement, "blocks_compared": compared // area,
         "main_colours_a": main_colours(shares_a), "main_colours_b": main_colours(shares_b),
         "disagreeing_blocks": disagreeing_blocks, "problems": [],

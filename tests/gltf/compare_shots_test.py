@@ -47,10 +47,13 @@ def gl_light(colour, n_dot_l):
 
 
 def three_light(colour, n_dot_l):
-    """three.js's: the same intensities on linear values, a little white
-    towards the rim (Fresnel), then encoded."""
-    rim = 0.04 + 0.2 * (1 - n_dot_l) ** 5
-    return tuple(to_display((0.2 + 0.8 * n_dot_l) * to_linear(c) * (1 - rim) + rim * 0.3) for c in colour)
+    """three.js's: the same intensities on linear values, then encoded, with
+    a little white from the specular term, most towards the rim (Fresnel).
+    As in three.js, a surface facing the light shows nearly its own colour:
+    three.js draws the linear colour (0.8, 0.2, 0.1) as (229, 124, 91)
+    where its encoding is (231, 124, 89)."""
+    white = 0.002 + 0.02 * (1 - n_dot_l) ** 5
+    return tuple(to_display((0.2 + 0.8 * n_dot_l) * to_linear(c) * (1 - white) + white) for c in colour)
 
 
 def checker(u, v):
