@@ -17,7 +17,7 @@ common=(cmake ninja-build g++ pkg-config python3 libsdl2-dev libgl-dev libglu1-m
 # Running the viewer: the OpenGL drivers, and the X core fonts that SDL's X11
 # message box draws its text with (without them the error box cannot be shown).
 viewer=(libgl1-mesa-dri xfonts-base)
-# The checks of the glTF output (tests/gltf/) run Node.js with the npm
+# The checks of the glTF output (tests/gltf_checks/) run Node.js with the npm
 # packages of web/ (scripts/npm-install.sh) and Debian's Chromium; npm fetches
 # them over HTTPS, which needs the system's certificate store.
 test=(libgtest-dev libgmock-dev nlohmann-json3-dev xvfb xdotool imagemagick libxtst-dev

@@ -3,7 +3,7 @@
 // headless Chromium and writes the picture as PNG: what a three.js user sees
 // of a converted model, for comparing with file mode's screenshot.
 //
-//   node tests/gltf/render_three.mjs --camera JSON --out PNG [options] MODEL
+//   node tests/gltf_checks/render_three.mjs --camera JSON --out PNG [options] MODEL
 //
 //   MODEL            a .glb, or a .gltf with its files beside it
 //   --camera JSON    the camera, as JSON text or a file holding it:

@@ -2,7 +2,7 @@
 // Runs the Khronos glTF validator (npm gltf-validator, from web/node_modules)
 // on glTF files and prints what it finds.
 //
-//   node tests/gltf/validate.mjs [--quiet] PATH...
+//   node tests/gltf_checks/validate.mjs [--quiet] PATH...
 //
 // A path is a .glb or .gltf file, or a folder standing for every such file
 // below it. A .gltf file's buffers and images are read from beside it, by

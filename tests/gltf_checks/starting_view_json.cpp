@@ -1,5 +1,5 @@
 // Prints the view file mode starts with for an ASE file, as the JSON camera
-// of the three.js renderer of the glTF checks (tests/gltf/render_three.mjs):
+// of the three.js renderer of the glTF checks (tests/gltf_checks/render_three.mjs):
 //
 //   {"eye": [x, y, z], "target": [x, y, z], "up": [x, y, z],
 //    "fov": DEGREES, "near": N, "far": F}
