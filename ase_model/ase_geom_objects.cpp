@@ -15,6 +15,12 @@ constinit const BlockTable<TASEGeomObject> kGeomObjectTable{
     {Kw::PropCastShadow, [](TASEReader& r, G& g) { g.CastShadow = r.ReadBool(); }},
     {Kw::PropRecvShadow, [](TASEReader& r, G& g) { g.RecvShadow = r.ReadBool(); }},
     {Kw::MaterialRef, [](TASEReader& r, G& g) { g.MaterialRef = r.ReadInt(); }},
+    // The name is read aside: the object's loop then passes over its tokens
+    // as it always has, so a name that holds keywords still acts as before.
+    {Kw::NodeParent,
+     [](TASEReader& r, G& g) {
+       r.ReadAside(Kw::NodeParent, [&] { g.NodeParent = r.ReadQuoted(); });
+     }},
 };
 
 // File row `row` of the transform becomes column `row` of the matrix.

@@ -39,6 +39,9 @@ class TASEGeomObject {
   bool CastShadow = false;
   bool RecvShadow = false;
   int32_t MaterialRef = 0;
+  // The name in the object's *NODE_PARENT: the node whose transform its own
+  // hangs from; empty when it names none.
+  std::string NodeParent;
 
   void Parse(TASEReader& reader);
 };

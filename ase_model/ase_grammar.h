@@ -1,9 +1,10 @@
 // How the block readers nest, declared once: which keyword, met where which
-// reader reads, opens a block that a reader of its own reads, and which
-// blocks the top-level blocks may stand in. The readers' keyword tables
-// (BlockTable in ase_reader.h) are checked against this declaration as they
-// are built, so a table and the declaration that disagree do not compile;
-// the mending pass (ase_recover.cpp) takes the nesting from here.
+// reader reads, opens a block that a reader of its own reads, whether that
+// block is kept aside, and which blocks the top-level blocks may stand in.
+// The readers' keyword tables (BlockTable in ase_reader.h) are checked
+// against this declaration as they are built, so a table and the declaration
+// that disagree do not compile; the mending pass (ase_recover.cpp) takes the
+// nesting from here.
 #pragma once
 
 #include <array>
@@ -33,6 +34,7 @@ enum class Reader : uint8_t {
   CFaceList,
   Normals,
   Group,
+  MapChannel,
   Count
 };
 
@@ -45,12 +47,24 @@ enum class Before : uint8_t {
   Name,    // "*GROUP "name" {": read by the block's own reader
 };
 
+// Who reads the tokens of a block.
+enum class Kept : uint8_t {
+  Own,  // its reader alone
+  // Its reader, into a block kept aside; then the outer reader too, as a
+  // block it does not know (its keywords act at any depth inside it). So the
+  // outer reader's fields read as if the block were not kept, errors
+  // included, which a block added to an older reader needs. A block that its
+  // reader cannot read is not kept, nor is one of the same keyword inside it.
+  Aside,
+};
+
 // `keyword`, met where `outer` reads, opens a block that `inner` reads.
 struct SubBlock {
   Reader outer;
   Kw keyword;
   Reader inner;
   Before before = Before::Nothing;
+  Kept kept = Kept::Own;
 };
 
 inline constexpr SubBlock kSubBlocks[] = {
@@ -83,6 +97,9 @@ inline constexpr SubBlock kSubBlocks[] = {
     {Reader::Mesh, Kw::MeshTFaceList, Reader::TFaceList},
     {Reader::Mesh, Kw::MeshCFaceList, Reader::CFaceList},
     {Reader::Mesh, Kw::MeshNormals, Reader::Normals},
+    {Reader::Mesh, Kw::MeshMappingChannel, Reader::MapChannel, Before::Number, Kept::Aside},
+    {Reader::MapChannel, Kw::MeshTVertList, Reader::TVertexList},
+    {Reader::MapChannel, Kw::MeshTFaceList, Reader::TFaceList},
 
     {Reader::Group, Kw::GeomObject, Reader::GeomObject},
 };
@@ -105,6 +122,7 @@ namespace grammar_detail {
 struct Cell {
   Reader inner = Reader::None;
   Before before = Before::Nothing;
+  Kept kept = Kept::Own;
   bool flattened = false;
 };
 
@@ -120,6 +138,7 @@ inline constexpr auto kCells = [] {
     if (cell.inner != Reader::None) DeclaredTwice();
     cell.inner = s.inner;
     cell.before = s.before;
+    cell.kept = s.kept;
   }
   for (const Flattened& f : kFlattened) {
     Cell& cell = cells[static_cast<size_t>(f.reader)][static_cast<size_t>(f.keyword)];
@@ -133,11 +152,14 @@ constexpr const Cell& At(Reader reader, Kw keyword) {
   return kCells[static_cast<size_t>(reader)][static_cast<size_t>(keyword)];
 }
 
-// The readers whose blocks hold numbered blocks.
+// The readers whose blocks hold numbered blocks that a reader of their own
+// reads alone.
 inline constexpr auto kNumbering = [] {
   std::array<bool, kReaderCount> numbering{};
   for (const SubBlock& s : kSubBlocks) {
-    if (s.before == Before::Number) numbering[static_cast<size_t>(s.outer)] = true;
+    if (s.before == Before::Number && s.kept == Kept::Own) {
+      numbering[static_cast<size_t>(s.outer)] = true;
+    }
   }
   return numbering;
 }();
@@ -151,12 +173,26 @@ constexpr Reader Opened(Reader outer, Kw keyword) {
   return grammar_detail::At(outer, keyword).inner;
 }
 
+// Whether the block that `keyword` opens where `outer` reads is kept aside
+// (see Kept::Aside).
+constexpr bool KeptAside(Reader outer, Kw keyword) {
+  return grammar_detail::At(outer, keyword).kept == Kept::Aside;
+}
+
+// The reader that alone reads the tokens of the block that `keyword` opens
+// where `outer` reads; None when `outer` reads them (a block it does not
+// know, or one kept aside).
+constexpr Reader OwnReader(Reader outer, Kw keyword) {
+  return KeptAside(outer, keyword) ? Reader::None : Opened(outer, keyword);
+}
+
 // Whether `keyword`, where `outer` reads, takes a number before its "{".
 constexpr bool TakesNumber(Reader outer, Kw keyword) {
   return grammar_detail::At(outer, keyword).before == Before::Number;
 }
 
-// Whether a block that `reader` reads holds numbered blocks.
+// Whether a block that `reader` reads holds numbered blocks that a reader of
+// their own reads alone.
 constexpr bool NumbersItsBlocks(Reader reader) {
   return grammar_detail::kNumbering[static_cast<size_t>(reader)];
 }

@@ -37,6 +37,7 @@ class TASEMeshTFaceList;
 class TASEMeshCFaceList;
 class TASEMeshNormals;
 class TASEGroup;
+class TASEMapChannel;
 
 // The reader each block class reads its block with, as the nesting
 // declaration (ase_grammar.h) names it; None for what reads no block.
@@ -74,6 +75,8 @@ template <>
 inline constexpr Reader kReaderOf<TASEMeshNormals> = Reader::Normals;
 template <>
 inline constexpr Reader kReaderOf<TASEGroup> = Reader::Group;
+template <>
+inline constexpr Reader kReaderOf<TASEMapChannel> = Reader::MapChannel;
 
 class TASEReader {
  public:
@@ -163,10 +166,14 @@ class TASEReader {
   // stores, so that the error still names the entry's own line.
   template <class V>
   void CheckSlot(const std::vector<V>& table, int32_t index, const char* name) const {
-    const size_t need = static_cast<size_t>(index) + 1;
-    if (index < 0 || (need > table.size() && need - table.size() > budget_)) {
-      FailIndex(index, name);
-    }
+    if (!HasRoom(table, index)) FailIndex(index, name);
+  }
+
+  // Slot's slot, or nullptr where Slot would fail: for a copy kept beside a
+  // field, whose keeping must never end a load.
+  template <class V>
+  V* SlotIfRoom(std::vector<V>& table, int32_t index) {
+    return HasRoom(table, index) ? &Slot(table, index, "") : nullptr;
   }
 
   // Nested read-aheads go at most this deep (a read-ahead reads its stretch
@@ -201,6 +208,44 @@ class TASEReader {
   // after a read-ahead.
   bool FirstReading() const { return Stream.Offset() > farthest_; }
 
+  // Reads, with `read`, the stretch of text after the keyword just read,
+  // into something kept aside, then takes the stream back to the keyword, so
+  // that the caller's loop reads the same tokens as if nothing had happened
+  // (like LookAhead). The stretch is what `read` reads; when `read` fails,
+  // it ends before the token it failed on, or, when that is inside braces
+  // opened after the keyword, where they close. A parse error inside `read`
+  // is dropped. Does nothing when the keyword stands in
+  // a stretch already read aside for the same keyword, so that every token
+  // is read aside at most once for each keyword, whatever the nesting.
+  // Returns whether `read` ran to its end.
+  template <class F>
+  bool ReadAside(Kw keyword, F&& read) {
+    size_t& end = asideEnd_[static_cast<size_t>(keyword)];
+    if (Stream.Offset() <= end) return false;
+    const int depth = Stream.Depth;
+    bool done = false;
+    LookAhead([&] {
+      try {
+        read();
+        done = true;
+      } catch (const EParseError&) {
+        if (Stream.Depth <= depth) {
+          end = Stream.Here().tokenStart;
+          return;
+        }
+        while (Stream.Depth > depth && !Next().empty()) {
+        }
+      }
+      end = Stream.Offset();
+    });
+    return done;
+  }
+  // Whether the token just read stands in a stretch read aside for
+  // `keyword`.
+  bool InsideAside(Kw keyword) const {
+    return Stream.Offset() <= asideEnd_[static_cast<size_t>(keyword)];
+  }
+
   // Raises a parse error at the line of the current token.
   [[noreturn]] void Fail(const std::string& message) const { Stream.ThrowAtToken(message); }
   [[noreturn]] void FailIndex(int32_t index, const char* name) const;
@@ -212,6 +257,14 @@ class TASEReader {
   size_t budget_;
   int readAheads_ = 0;   // read-aheads open
   size_t farthest_ = 0;  // the farthest offset any read-ahead reached
+  // By keyword: where the last stretch read aside for it ends.
+  std::array<size_t, kKeywordCount> asideEnd_{};
+
+  template <class V>
+  bool HasRoom(const std::vector<V>& table, int32_t index) const {
+    const size_t need = static_cast<size_t>(index) + 1;
+    return index >= 0 && (need <= table.size() || need - table.size() <= budget_);
+  }
 
   template <class F>
   bool ReadAndGoBack(F& read) {
@@ -241,13 +294,15 @@ enum class Others { Skip, Reject };
 // A keyword of a block and its action, which reads the keyword's values or a
 // whole sub-block from the reader. An action that reads a sub-block names
 // its reader (Child and the like below make such entries from the field the
-// block goes in), and whether it reads a number first.
+// block goes in), whether it reads a number first, and whether it keeps the
+// block aside (reading it with TASEReader::ReadAside).
 template <class T>
 struct BlockEntry {
   Kw keyword;
   void (*action)(TASEReader&, T&);
   Reader reads = Reader::None;
   bool numbered = false;
+  bool aside = false;
 };
 
 namespace reader_detail {
@@ -261,7 +316,8 @@ inline void DeclaredBlockWithoutEntry() {}
 
 // A block's keywords and their actions. Built when the program is compiled,
 // with every entry checked against the nesting declaration: the sub-blocks
-// it reads are exactly those ase_grammar.h declares for the block's reader.
+// it reads, and those it keeps aside, are exactly those ase_grammar.h
+// declares for the block's reader.
 template <class T>
 struct BlockTable {
   using Action = void (*)(TASEReader&, T&);
@@ -276,7 +332,8 @@ struct BlockTable {
       actions[static_cast<size_t>(entry.keyword)] = entry.action;
       listed[static_cast<size_t>(entry.keyword)] = true;
       if (entry.reads != Opened(kReader, entry.keyword) ||
-          entry.numbered != TakesNumber(kReader, entry.keyword)) {
+          entry.numbered != TakesNumber(kReader, entry.keyword) ||
+          entry.aside != KeptAside(kReader, entry.keyword)) {
         reader_detail::EntryDisagreesWithTheNesting();
       }
     }

@@ -74,7 +74,9 @@ class Mender {
   // Open blocks: the reader that reads their tokens (the block readers as
   // ase_grammar.h declares them), where the keyword that opened them (or
   // their "{" when none did) starts, and its line. Blocks no reader of their
-  // own reads, opened one inside the other, share one entry, which counts
+  // own reads alone (unknown ones, and those kept aside, whose tokens the
+  // reader around them reads too), opened one inside the other, share one
+  // entry, which counts
   // them; so nesting costs a few bytes per level whatever the text, and each
   // known level takes many bytes of text.
   struct Block {
@@ -211,7 +213,7 @@ class Mender {
           Open(start, line, outer, Reader::None);
         } else {
           Open(static_cast<size_t>(keyword.data() - data), keywordLine, outer,
-               Opened(outer, LookupKeyword(keyword)));
+               OwnReader(outer, LookupKeyword(keyword)));
         }
         keyword = {};
       } else if (token == "}") {
@@ -224,7 +226,7 @@ class Mender {
         if (IsTopLevelBlock(kw)) CloseBefore(start, token, kw, line);
         keyword = token;
         keywordLine = line;
-        if (TakesNumber(Current(), kw)) {
+        if (TakesNumber(Current(), kw) && !KeptAside(Current(), kw)) {
           numberNext = true;
           numberLine = line;
         }

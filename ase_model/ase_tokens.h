@@ -75,6 +75,7 @@ namespace tessaly {
   X(MapRefract, "*MAP_REFRACT")                        \
   X(NodeName, "*NODE_NAME")                            \
   X(NodeTM, "*NODE_TM")                                \
+  X(NodeParent, "*NODE_PARENT")                        \
   X(Mesh, "*MESH")                                     \
   X(PropMotionBlur, "*PROP_MOTIONBLUR")                \
   X(PropCastShadow, "*PROP_CASTSHADOW")                \
@@ -105,6 +106,7 @@ namespace tessaly {
   X(MeshNumTVertex, "*MESH_NUMTVERTEX")                \
   X(MeshNumCVertex, "*MESH_NUMCVERTEX")                \
   X(MeshNormals, "*MESH_NORMALS")                      \
+  X(MeshMappingChannel, "*MESH_MAPPINGCHANNEL")        \
   X(MeshVertex, "*MESH_VERTEX")                        \
   X(MeshFace, "*MESH_FACE")                            \
   X(MeshSmoothing, "*MESH_SMOOTHING")                  \

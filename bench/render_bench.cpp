@@ -1,6 +1,9 @@
 // Frame rate of the two renderers on the same model in the same window: the
 // original one (immediate mode, every triangle every frame) and the one of
-// file mode (vertex arrays built once). Opens one 800 x 600 window on the X
+// file mode (vertex arrays built once), the latter as it draws a closed
+// model, with back faces culled everywhere (the key B), and with both sides
+// of every face drawn and lit as it draws open meshes. Opens one 800 x 600
+// window on the X
 // display in DISPLAY (run it under xvfb-run for the software renderer) and
 // prints frames per second for a sphere of about 100,000 and 1,000,000 faces,
 // best of a few interleaved rounds, by the wall clock and by the processor
@@ -31,8 +34,8 @@ namespace {
 
 using namespace tessaly;
 
-// A sphere of radius 50 with about `faces` faces in one smoothing group and
-// one material whose ambient equals its diffuse colour.
+// A closed sphere of radius 50 with about `faces` faces in one smoothing
+// group and one material whose ambient equals its diffuse colour.
 std::unique_ptr<TASEFile> Sphere(int faces) {
   const int slices = std::max(8, static_cast<int>(std::sqrt(faces)));
   const int stacks = std::max(4, faces / (2 * slices));
@@ -51,10 +54,11 @@ std::unique_ptr<TASEFile> Sphere(int faces) {
   auto& faceNormals = object->Mesh->Normals->FaceNormals;
   for (int i = 0; i <= stacks; ++i) {
     const double theta = std::numbers::pi * i / stacks;
+    // Exactly 0 at the poles, so that each pole is one point.
+    const double ring = i == 0 || i == stacks ? 0.0 : std::sin(theta);
     for (int j = 0; j < slices; ++j) {
       const double phi = 2 * std::numbers::pi * j / slices;
-      vertices.push_back({float(50 * std::sin(theta) * std::cos(phi)),
-                          float(50 * std::sin(theta) * std::sin(phi)),
+      vertices.push_back({float(50 * ring * std::cos(phi)), float(50 * ring * std::sin(phi)),
                           float(50 * std::cos(theta))});
     }
   }
@@ -74,6 +78,15 @@ std::unique_ptr<TASEFile> Sphere(int faces) {
   document->GeomObjects.push_back(std::move(object));
   return document;
 }
+
+// Where PlaceModel puts the eye, in the model's coordinates: 150 units off,
+// outside the sphere, with the projection's near plane.
+const TCameraView kCamera = [] {
+  TCameraView camera;
+  camera.Eye = {-75, -129.9038105676658, 0};
+  camera.Near = 1;
+  return camera;
+}();
 
 void PlaceModel() {
   GL.glClearColor(kClearColor[0], kClearColor[1], kClearColor[2], kClearColor[3]);
@@ -174,10 +187,14 @@ int main(int argc, char** argv) {
     model.Build(*document, {});
     const std::chrono::duration<double, std::milli> build =
         std::chrono::steady_clock::now() - buildStart;
-    TRate original, fileMode;
+    TRate original, fileMode, culled, bothSides;
     for (int round = 0; round < rounds; ++round) {
       original.KeepBest(FramesPerSecond(window, n, [&] { RenderDocument(*document); }));
-      fileMode.KeepBest(FramesPerSecond(window, n, [&] { model.Draw({}); }));
+      fileMode.KeepBest(FramesPerSecond(window, n, [&] { model.Draw({}, &kCamera); }));
+      culled.KeepBest(
+          FramesPerSecond(window, n, [&] { model.Draw({.CullBackFaces = true}, &kCamera); }));
+      // As an open mesh of as many faces would be drawn.
+      bothSides.KeepBest(FramesPerSecond(window, n, [&] { model.Draw({}); }));
     }
     std::printf(
         "%8zu faces: original %7.2f frames/s, file mode %7.2f frames/s (%.2f x); "
@@ -185,6 +202,16 @@ int main(int argc, char** argv) {
         "%.0f ms\n",
         count, original.Wall, fileMode.Wall, fileMode.Wall / original.Wall, original.Cpu,
         fileMode.Cpu, fileMode.Cpu / original.Cpu, n, build.count());
+    // Frames per second of the first against the second as the share of
+    // time the first takes more.
+    auto cost = [](double first, double second) { return 100 * (second / first - 1); };
+    std::printf(
+        "%8zu faces, file mode: as drawn %7.2f frames/s, back faces culled (B) %7.2f (%+.1f %% "
+        "time, %+.1f %% of the drawing thread's), every face both sides as if open %7.2f (%+.1f "
+        "%%, %+.1f %%)\n",
+        count, fileMode.Wall, culled.Wall, cost(fileMode.Wall, culled.Wall),
+        cost(fileMode.Cpu, culled.Cpu), bothSides.Wall, cost(bothSides.Wall, culled.Wall),
+        cost(bothSides.Cpu, culled.Cpu));
     std::fflush(stdout);
     model.Clear();
   }

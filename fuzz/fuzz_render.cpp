@@ -10,15 +10,18 @@
 // once and drawn with every switch of its keys (the recorder reads every
 // array element an index names). The mesh layer builds it once more with
 // every option a converter may ask for, and its arrays are checked against
-// the faces and the frame. The same bytes then go through the image decoder
-// and the shrinking of textures.
+// the faces and the frame. File mode's camera frames it, picks through it
+// and moves about it. The same bytes then go through the image decoder and
+// the shrinking of textures.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "ase_model/ase_document.h"
 #include "gl_binding/gl_binding.h"
@@ -27,6 +30,9 @@
 #include "mesh/model_frame.h"
 #include "texture/texture_image.h"
 #include "token_stream/token_stream.h"
+#include "view/camera.h"
+#include "view/framing.h"
+#include "view/pick.h"
 #include "viewer/bundled_renderer.h"
 #include "viewer/file_renderer.h"
 #include "viewer/viewer_state.h"
@@ -117,6 +123,46 @@ void CheckMeshModel(const tessaly::TASEFile& document, const tessaly::TModelFram
   }
 }
 
+bool Finite(const tessaly::TVector3d& v) {
+  return std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z);
+}
+
+void CheckView(const tessaly::TCameraView& view) {
+  Check(Finite(view.Eye) && Finite(view.Target) && Finite(view.Up), "a view that is not finite");
+  Check(view.Near > 0 && view.Far > view.Near && std::isfinite(view.Far),
+        "planes out of order or not finite");
+}
+
+// File mode's camera on the model: the starting view and its frame, picks
+// through a few pixels, and a zoom toward each point picked, a turn and a
+// pan after it, each view finite with its planes in order.
+void DriveCamera(const tessaly::TFileModel& model) {
+  using namespace tessaly;
+  const TFraming framing = FrameGeometry(model.Mesh());
+  TTurntable camera = StartingCamera(framing, 800.0 / 600);
+  const double size = BoxDiagonal(framing.Whole);
+  TCameraView view = ViewOf(camera, framing.Whole);
+  CheckView(view);
+  RenderFileView(&model, view, 800, 600, {});
+  for (const auto& [x, y] :
+       {std::pair{400, 300}, std::pair{0, 0}, std::pair{799, 599}, std::pair{250, 420}}) {
+    const TRay ray = PixelRay(view, x, y, 800, 600);
+    const bool cull = (x & 1) != 0;
+    const std::optional<TPickHit> hit = Pick(model.Mesh(), ray, cull);
+    Check(!hit || (hit->Object < model.Mesh().Objects.size() && hit->Distance > 0 &&
+                   Finite(hit->Point)),
+          "a pick outside the model or not finite");
+    ZoomToward(camera, hit ? hit->Point : TargetPlanePoint(view, ray), WheelZoomFactor(x - 300),
+               size);
+    Orbit(camera, x, y);
+    Pan(camera, x - 400, y - 300, 600);
+    view = ViewOf(camera, framing.Whole);
+    CheckView(view);
+    if (hit) camera = FrameBox(camera, model.Mesh().Objects[hit->Object].Box, 0.5, kObjectFill);
+  }
+  RenderFileView(&model, ViewOf(camera, framing.Whole), 800, 600, {.CullBackFaces = true});
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -143,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Textures are looked for in a folder that does not exist.
   tessaly::TFileModel model;
   model.Build(*document, {"/nonexistent/tessaly-fuzz", {}});
-  tessaly::RenderFileScene(&model, frame, {});
+  DriveCamera(model);
   Check(!inside, "glBegin in the file mode's frame");
   CheckMeshModel(*document, frame);
 
@@ -152,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(!inside, "glBegin left open after the frame");
 
   for (const tessaly::TDrawBatch& batch : model.Batches())
-    for (const tessaly::TCornerArrays* arrays : {&batch.Smooth, &batch.Flat}) {
+    for (const tessaly::TCornerArrays* arrays : {batch.Smooth, batch.Flat}) {
       Check(arrays->Indices.size() % 3 == 0, "a face without three corners");
       Check(arrays->Normals.size() == arrays->Positions.size(), "normals and corners differ");
       for (GLuint index : arrays->Indices)

@@ -68,6 +68,8 @@ struct TGLEntryPoints {
   void (*glGenTextures)(GLsizei n, GLuint* textures) = nullptr;
   void (*glGetIntegerv)(GLenum pname, GLint* params) = nullptr;
   void (*glLightModelfv)(GLenum pname, const GLfloat* params) = nullptr;
+  void (*glLoadMatrixd)(const GLdouble* m) = nullptr;
+  void (*glCullFace)(GLenum mode) = nullptr;
   void (*glMaterialfv)(GLenum face, GLenum pname, const GLfloat* params) = nullptr;
   void (*glNormalPointer)(GLenum type, GLsizei stride, const GLvoid* pointer) = nullptr;
   void (*glPolygonMode)(GLenum face, GLenum mode) = nullptr;

@@ -158,7 +158,17 @@ void RecGetIntegerv(GLenum pname, GLint* params) {
   params[0] = pname == GL_MAX_TEXTURE_SIZE && active != nullptr ? active->MaxTextureSize : 0;
 }
 void RecLightModelfv(GLenum pname, const GLfloat* p) {
-  Record("glLightModelfv", {double(pname), p[0], p[1], p[2], p[3]});
+  // The ambient colour has four values, the switches one.
+  if (pname == GL_LIGHT_MODEL_AMBIENT)
+    Record("glLightModelfv", {double(pname), p[0], p[1], p[2], p[3]});
+  else
+    Record("glLightModelfv", {double(pname), p[0]});
+}
+void RecCullFace(GLenum mode) {
+  Record("glCullFace", {double(mode)});
+}
+void RecLoadMatrixd(const GLdouble* m) {
+  Record("glLoadMatrixd", std::vector<double>(m, m + 16));
 }
 void RecMaterialfv(GLenum face, GLenum pname, const GLfloat* p) {
   Record("glMaterialfv", {double(face), double(pname), p[0], p[1], p[2], p[3]});
@@ -245,6 +255,8 @@ TGLRecorder::TGLRecorder(bool keepCalls) : keepCalls_(keepCalls), saved_(GL), sa
   GL.glGenTextures = RecGenTextures;
   GL.glGetIntegerv = RecGetIntegerv;
   GL.glLightModelfv = RecLightModelfv;
+  GL.glLoadMatrixd = RecLoadMatrixd;
+  GL.glCullFace = RecCullFace;
   GL.glMaterialfv = RecMaterialfv;
   GL.glNormalPointer = RecNormalPointer;
   GL.glPolygonMode = RecPolygonMode;

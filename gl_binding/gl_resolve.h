@@ -42,6 +42,8 @@ void ForEachOpenGLEntryPoint(TGLEntryPoints& table, Visit&& visit) {
   visit("glGenTextures", table.glGenTextures);
   visit("glGetIntegerv", table.glGetIntegerv);
   visit("glLightModelfv", table.glLightModelfv);
+  visit("glLoadMatrixd", table.glLoadMatrixd);
+  visit("glCullFace", table.glCullFace);
   visit("glMaterialfv", table.glMaterialfv);
   visit("glNormalPointer", table.glNormalPointer);
   visit("glPolygonMode", table.glPolygonMode);

@@ -2,8 +2,8 @@
 # Tests the Windows build under Wine: builds it (scripts/build-windows.sh),
 # then, in a Wine prefix of its own under build-windows/ that is removed at
 # the end:
-#   1. the unit tests of the parser and of the mesh layer, cross-built, run
-#      by CTest through Wine;
+#   1. the unit tests of the parser, of the mesh layer and of the camera,
+#      cross-built, run by CTest through Wine;
 #   2. tessaly-dump.exe against the Linux build's tessaly-dump: byte-identical
 #      JSON and the same exit code on every file of ../shared/corpus, the
 #      bundled models, a copy with CR LF line ends and one with a non-ASCII
@@ -115,7 +115,7 @@ wait_setup_desktop() {
 run_e2e() {
   local test
   wait_setup_desktop
-  for test in input errors bundled files; do
+  for test in input errors bundled files camera; do
     echo "e2e under Wine: $test"
     local extra=()
     [ "$test" = bundled ] && extra=(models)

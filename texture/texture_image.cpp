@@ -58,6 +58,22 @@ bool JpegHuffmanTablesFit(std::string_view bytes) {
   return true;
 }
 
+bool PngChunksFit(std::string_view bytes) {
+  constexpr std::string_view kSignature("\x89PNG\r\n\x1a\n", 8);
+  if (!bytes.starts_with(kSignature)) return true;
+  // Each chunk: a 4-byte length, a 4-byte type, the data and a 4-byte CRC.
+  size_t at = kSignature.size();
+  while (bytes.size() - at >= 8) {
+    uint32_t length = 0;
+    for (size_t k = 0; k < 4; ++k)
+      length = (length << 8) | static_cast<unsigned char>(bytes[at + k]);
+    if (uint64_t{length} + 12 > bytes.size() - at) return false;
+    if (bytes.substr(at + 4, 4) == "IEND") break;
+    at += size_t{length} + 12;
+  }
+  return true;
+}
+
 bool DecodeImage(std::string_view bytes, uint64_t budget, TImage& image, std::string& error) {
   if (bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX)) {
     error = bytes.empty() ? "the file is empty" : "the file is too large";
@@ -67,6 +83,10 @@ bool DecodeImage(std::string_view bytes, uint64_t budget, TImage& image, std::st
   // symbols; such a file is refused before it gets there.
   if (!JpegHuffmanTablesFit(bytes)) {
     error = "a JPEG Huffman table with more than 256 symbols";
+    return false;
+  }
+  if (!PngChunksFit(bytes)) {
+    error = "a PNG chunk longer than the file";
     return false;
   }
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());

@@ -31,6 +31,11 @@ bool DecodeImage(std::string_view bytes, uint64_t budget, TImage& image, std::st
 // no encoder writes and the decoder cannot hold; true for any other bytes.
 bool JpegHuffmanTablesFit(std::string_view bytes);
 
+// False for a PNG file with a chunk that claims more bytes than the file
+// holds: the decoder would reserve room for the claim (gigabytes from a file
+// of a few hundred bytes) before finding out. True for any other bytes.
+bool PngChunksFit(std::string_view bytes);
+
 // Halves the image (averaging 2 x 2 pixels) until neither side is larger than
 // maxSize. A maxSize below 1 leaves it as it is.
 void ShrinkToFit(TImage& image, int maxSize);

@@ -82,6 +82,20 @@ std::vector<std::string> SplitBitmapPath(const std::string& written) {
   return parts;
 }
 
+bool NamesImageFile(const std::string& written) {
+  const size_t first = written.find_first_not_of(" \t");
+  if (first == std::string::npos) return false;
+  const std::string text = written.substr(first, written.find_last_not_of(" \t") + 1 - first);
+  const std::string lower = LowerCase(text);
+  if (lower == "none" || lower == "<none>" || lower == "(none)") return false;
+  if (text.back() == '/' || text.back() == '\\') return false;  // a folder
+  const std::vector<std::string> parts = SplitBitmapPath(text);
+  if (parts.empty() || parts.back() == "..") return false;
+  // A bare extension: a name with nothing before its only dot.
+  const std::string& name = parts.back();
+  return !(name[0] == '.' && name.find('.', 1) == std::string::npos);
+}
+
 TTextureFinder::TTextureFinder(std::vector<fs::path> roots) : roots_(std::move(roots)) {}
 
 fs::path TTextureFinder::MatchEntry(const fs::path& folder, const std::string& name) {

@@ -17,6 +17,12 @@ namespace tessaly {
 // and "." parts and a drive ("C:") are dropped.
 std::vector<std::string> SplitBitmapPath(const std::string& written);
 
+// Whether a written "*BITMAP" value names an image file at all. Exporters
+// write "None" (any letter case, also "<none>" or "(none)") or nothing for a
+// map without an image, and some a bare extension ("\.bmp") or a folder
+// ("C:\maps\"); none of those is a texture to look for or to report.
+bool NamesImageFile(const std::string& written);
+
 struct TTextureLookup {
   std::filesystem::path Found;  // empty when no file was found
   // Where it was looked for: the model's folder, how many folders above it,

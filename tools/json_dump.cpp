@@ -176,6 +176,7 @@ void Write(JsonWriter& j, const TASEMap& m);
 void Write(JsonWriter& j, const TASEMaterial& m);
 void Write(JsonWriter& j, const TASEMaterialList& l);
 void Write(JsonWriter& j, const TASENodeTM& n);
+void Write(JsonWriter& j, const TASEMapChannel& c);
 void Write(JsonWriter& j, const TASEMesh& m);
 void Write(JsonWriter& j, const TASEGeomObject& g);
 void Write(JsonWriter& j, const TASEGroup& g);
@@ -289,6 +290,13 @@ void WriteList(ObjectWriter& o, std::string_view name, const std::unique_ptr<Lis
   (WriteArray(lo.Field(arrays.first), (*list).*(arrays.second), ",\n"), ...);
 }
 
+void Write(JsonWriter& j, const TASEMapChannel& c) {
+  ObjectWriter o(j);
+  WriteList(o, "TVertexList", c.TVertexList,
+            std::pair{"TVertices", &TASEMeshTVertexList::TVertices});
+  WriteList(o, "TFaceList", c.TFaceList, std::pair{"TFaces", &TASEMeshTFaceList::TFaces});
+}
+
 void Write(JsonWriter& j, const TASEMesh& m) {
   ObjectWriter o(j);
   WriteList(o, "VertexList", m.VertexList, std::pair{"Vertices", &TASEMeshVertexList::Vertices});
@@ -306,6 +314,7 @@ void Write(JsonWriter& j, const TASEMesh& m) {
   Write(o.Field("NumFaces"), m.NumFaces);
   Write(o.Field("NumTVertex"), m.NumTVertex);
   Write(o.Field("NumCVertex"), m.NumCVertex);
+  WriteArray(o.Field("MapChannels"), m.MapChannels, ",\n");
 }
 
 void Write(JsonWriter& j, const TASEGeomObject& g) {
@@ -317,6 +326,7 @@ void Write(JsonWriter& j, const TASEGeomObject& g) {
   Write(o.Field("CastShadow"), g.CastShadow);
   Write(o.Field("RecvShadow"), g.RecvShadow);
   Write(o.Field("MaterialRef"), g.MaterialRef);
+  Write(o.Field("NodeParent"), g.NodeParent);
 }
 
 void Write(JsonWriter& j, const TASEGroup& g) {

@@ -104,6 +104,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       }
       result.TextureRoots.push_back(argument == "--textures" ? arguments[++i]
                                                              : argument.substr(11));
+    } else if (options && argument == "--no-spin") {
+      result.Spin = false;
     } else if (options && argument.size() > 1 && argument[0] == '-') {
       result.Action = TCommandLine::TAction::Fail;
       result.Error = "tessaly: unknown option " + Quoted(argument) + "\n" + kTryHelp;
@@ -122,9 +124,11 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       return result;
     }
   }
-  if (!result.TextureRoots.empty() && paths.empty()) {
+  if ((!result.TextureRoots.empty() || !result.Spin) && paths.empty()) {
     result.Action = TCommandLine::TAction::Fail;
-    result.Error = "tessaly: --textures needs a PATH to show\n" + std::string(kTryHelp);
+    result.Error = std::string("tessaly: ") +
+                   (result.TextureRoots.empty() ? "--no-spin" : "--textures") +
+                   " needs a PATH to show\n" + kTryHelp;
     result.TextureRoots.clear();
     return result;
   }
@@ -153,7 +157,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string HelpText() {
-  return "Usage: tessaly [--help] [--version] [--textures DIR]... [PATH...]\n"
+  return "Usage: tessaly [--help] [--version] [--textures DIR]... [--no-spin] [PATH...]\n"
          "\n"
          "Shows 3D models stored as ASE text files.\n"
          "\n"
@@ -162,10 +166,12 @@ std::string HelpText() {
          "\n"
          "Each PATH is an ASE file or a folder, which stands for the *.ase files in it\n"
          "(any letter case, sorted by name, subfolders left out). The files form a ring\n"
-         "that the keys step through; the first is shown at start, each is framed to\n"
-         "fill the window, and a file saved again is read again. Files that cannot be\n"
-         "read are reported in the title and on stderr, and the viewer stays open.\n"
-         "Files dropped onto the window join the ring.\n"
+         "that the keys step through; the first is shown at start, each framed where\n"
+         "its geometry is and seen from a little above, turning slowly until the mouse\n"
+         "turns or pans it. Both sides of every face are drawn, lit from the side seen.\n"
+         "A file saved again is read again. Files that cannot be read are reported in\n"
+         "the title and on stderr, and the viewer stays open. Files dropped onto the\n"
+         "window join the ring.\n"
          "\n"
          "Options:\n"
          "  --help, -h   show this text and exit\n"
@@ -174,16 +180,32 @@ std::string HelpText() {
          "               also look for textures below DIR (repeatable); a texture is\n"
          "               looked for from the model's folder, then in the folders above\n"
          "               it, then in each DIR\n"
+         "  --no-spin    start still, at the starting view (with PATH)\n"
          "  --           end of options: every later argument is a PATH\n"
          "\n"
-         "Mouse and keys:\n"
+         "Mouse and keys without PATH:\n"
          "  left drag    turn the model (sideways: spin, up and down: tilt)\n"
          "  right drag   move the model nearer (down) or farther (up)\n"
+         "  ] and [      next and previous model, wrapping around\n"
+         "\n"
+         "Mouse and keys with PATH:\n"
+         "  left drag    turn the model about its up axis (sideways) and tilt the view\n"
+         "               (up and down); the horizon stays level\n"
+         "  middle drag, Shift + left drag\n"
+         "               move the model with the cursor\n"
+         "  wheel        zoom toward the point under the cursor (away from you: nearer)\n"
+         "  right drag   zoom toward the point where it started (down: nearer)\n"
+         "               (a drag of any button stops the turning)\n"
+         "  F            frame the object under the cursor\n"
+         "  Home         back to the starting view, whole model, spinning (unless\n"
+         "               --no-spin)\n"
          "  ] and [      next and previous file, wrapping around\n"
-         "  Home         back to the starting view (with PATH)\n"
-         "  T            textures on and off (with PATH)\n"
-         "  S            smoothing groups on and off (with PATH)\n"
-         "  W            wireframe overlay on and off (with PATH)\n"
+         "  T            textures on and off\n"
+         "  S            smoothing groups on and off\n"
+         "  W            wireframe overlay on and off\n"
+         "  B            back faces hidden or shown (shown at start: single-sided\n"
+         "               geometry is seen from both sides; hidden, a face wound the\n"
+         "               wrong way disappears)\n"
          "\n"
          "Exit status: 0 once the window is closed, 1 on an error that ends the\n"
          "viewer, 2 on a bad command line.\n";

@@ -19,6 +19,7 @@ struct TCommandLine {
   std::vector<std::string> Files;  // the ring, in order
   // --textures DIR, in order: further folders textures are looked for in.
   std::vector<std::string> TextureRoots;
+  bool Spin = true;   // false with --no-spin
   std::string Error;  // for Fail: what is wrong, one or more lines
 };
 
@@ -26,11 +27,12 @@ inline constexpr int kExitUsage = 2;
 
 // Reads the arguments after the program name, left to right: --help and
 // --version act at once, "--textures DIR" (or "--textures=DIR", repeatable)
-// adds a texture folder, any other argument that starts with "-" (but "-"
-// alone) is an unknown option, and "--" ends the options. Every path must
-// exist; the ASE files they stand for (see ExpandPath) form the ring, and
-// there must be at least one. Every texture folder must be a folder, and
-// texture folders need at least one path.
+// adds a texture folder, "--no-spin" starts the file mode still, any other
+// argument that starts with "-" (but "-" alone) is an unknown option, and
+// "--" ends the options. Every path must exist; the ASE files they stand for
+// (see ExpandPath) form the ring, and there must be at least one. Every
+// texture folder must be a folder; texture folders and --no-spin need at
+// least one path.
 TCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 // The ASE files a path stands for: a file stands for itself, whatever its

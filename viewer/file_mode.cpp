@@ -12,6 +12,7 @@
 
 #include "base/file_path.h"
 #include "token_stream/token_stream.h"
+#include "view/pick.h"
 #include "viewer/command_line.h"
 #include "viewer/file_renderer.h"
 #include "viewer/viewer_state.h"
@@ -110,17 +111,50 @@ void UpdateTitle() {
   if (WindowSystem != nullptr) WindowSystem->SetWindowTitle(FileMode.Title);
 }
 
+double Aspect() {
+  return FileMode.ClientWidth > 0 && FileMode.ClientHeight > 0
+             ? static_cast<double>(FileMode.ClientWidth) / FileMode.ClientHeight
+             : 4.0 / 3.0;
+}
+
+// The camera of the starting view of the model shown.
+void StartingView() {
+  FileMode.Camera = StartingCamera(FileMode.Framing, Aspect());
+  FileMode.ZoomPoint.reset();
+}
+
+// The point under the cursor: the nearest face drawn there, else the point
+// of the plane through the target that faces the eye.
+TVector3d PointUnder(TPoint at) {
+  const TCameraView view = FileModeView();
+  const TRay ray = PixelRay(view, at.X, at.Y, FileMode.ClientWidth, FileMode.ClientHeight);
+  if (Viewer.CurrentDocument != nullptr)
+    if (const std::optional<TPickHit> hit =
+            Pick(FileMode.Model.Mesh(), ray, FileMode.View.CullBackFaces))
+      return hit->Point;
+  return TargetPlanePoint(view, ray);
+}
+
+// The model's extent, which bounds how near and how far the camera goes.
+double SceneSize() {
+  return BoxDiagonal(FileMode.Framing.Whole);
+}
+
 // Reads the current file and shows it. When it cannot be shown, either the
 // last good model stays (a reload of the file shown) or nothing is drawn.
+// A file read again keeps the view when a model was shown before.
 void ReadCurrentFile(bool keepLastGood) {
   if (FileMode.Ring.empty()) return;
   const std::string& path = FileMode.Ring[FileMode.Current];
+  const bool keepView = keepLastGood && Viewer.CurrentDocument != nullptr;
   // A step frees the model shown before reading, so two large models are
   // not held at once.
   if (!keepLastGood) {
     Viewer.CurrentDocument.reset();
     FileMode.Model.Clear();
     FileMode.Frame = TModelFrame{};
+    FileMode.Framing = TFraming{};
+    StartingView();
   }
   // The stamp is taken first: a change made while reading shows at the
   // next look.
@@ -141,6 +175,8 @@ void ReadCurrentFile(bool keepLastGood) {
     std::fflush(stderr);
     Viewer.CurrentDocument = std::move(read.Document);
     FileMode.Frame = read.Frame;
+    FileMode.Framing = FrameGeometry(FileMode.Model.Mesh());
+    if (!keepView) StartingView();
   }
   UpdateTitle();
 }
@@ -153,48 +189,128 @@ void Step(int direction) {
   ReadCurrentFile(false);
 }
 
-void ResetView() {
-  const TViewerState start;
-  Viewer.SpinAngle = start.SpinAngle;
-  Viewer.TiltAngle = start.TiltAngle;
-  Viewer.ViewDistance = start.ViewDistance;
+// F: the object under the cursor fills most of the view, seen from the
+// same side.
+void FrameObjectUnderCursor() {
+  if (!FileMode.Cursor || Viewer.CurrentDocument == nullptr) return;
+  const TRay ray = PixelRay(FileModeView(), FileMode.Cursor->X, FileMode.Cursor->Y,
+                            FileMode.ClientWidth, FileMode.ClientHeight);
+  const std::optional<TPickHit> hit = Pick(FileMode.Model.Mesh(), ray, FileMode.View.CullBackFaces);
+  if (!hit) return;
+  FileMode.Camera = FrameBox(FileMode.Camera, FileMode.Model.Mesh().Objects[hit->Object].Box,
+                             Aspect(), kObjectFill);
+  FileMode.ZoomPoint.reset();
+}
+
+bool HandleKey(WPARAM key) {
+  switch (key) {
+    case VK_OEM_4:
+      Step(-1);
+      return true;
+    case VK_OEM_6:
+      Step(+1);
+      return true;
+    case VK_HOME:
+      StartingView();
+      FileMode.Spin = FileMode.SpinAtStart;
+      return true;
+    case kKeyFrameObject:
+      FrameObjectUnderCursor();
+      return true;
+    case kKeyTextures:
+      FileMode.View.Textures = !FileMode.View.Textures;
+      return true;
+    case kKeySmoothing:
+      FileMode.View.Smoothing = !FileMode.View.Smoothing;
+      return true;
+    case kKeyWireframe:
+      FileMode.View.Wireframe = !FileMode.View.Wireframe;
+      return true;
+    case kKeyCulling:
+      FileMode.View.CullBackFaces = !FileMode.View.CullBackFaces;
+      return true;
+    default:
+      return false;
+  }
+}
+
+TPoint PositionOf(LPARAM lParam) {
+  const auto packed = static_cast<uintptr_t>(lParam);
+  return {LowSigned(packed), HighSigned(packed)};
+}
+
+void HandleMouseMove(WPARAM keys, TPoint at) {
+  const TPoint from = FileMode.Cursor.value_or(at);
+  FileMode.Cursor = at;
+  const double dx = at.X - from.X, dy = at.Y - from.Y;
+  if (!(keys & MK_RBUTTON)) FileMode.ZoomPoint.reset();
+  if (dx == 0 && dy == 0) return;
+  const bool pan = (keys & MK_MBUTTON) || ((keys & MK_LBUTTON) && (keys & MK_SHIFT));
+  if (pan) {
+    Pan(FileMode.Camera, dx, dy, FileMode.ClientHeight);
+  } else if (keys & MK_LBUTTON) {
+    Orbit(FileMode.Camera, dx * kOrbitDegreesPerPixel, dy * kOrbitDegreesPerPixel);
+  } else if (keys & MK_RBUTTON) {
+    if (!FileMode.ZoomPoint) FileMode.ZoomPoint = PointUnder(from);
+    ZoomToward(FileMode.Camera, *FileMode.ZoomPoint, DragZoomFactor(dy), SceneSize());
+  } else {
+    return;
+  }
+  FileMode.Spin = false;
 }
 
 }  // namespace
 
-void StartFileMode(std::vector<std::string> ring, std::vector<std::string> textureRoots) {
+void StartFileMode(std::vector<std::string> ring, std::vector<std::string> textureRoots,
+                   bool spin) {
   FileMode.Ring = std::move(ring);
   FileMode.TextureRoots = std::move(textureRoots);
   FileMode.Current = 0;
+  FileMode.Spin = FileMode.SpinAtStart = spin;
 }
 
 void LoadFirstFile() {
   ReadCurrentFile(false);
 }
 
+TCameraView FileModeView() {
+  return ViewOf(FileMode.Camera, FileMode.Framing.Whole);
+}
+
 LRESULT FileModeWindowProc(uint32_t message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_KEYDOWN) {
-    if (wParam == VK_OEM_4) {
-      Step(-1);
+  switch (message) {
+    case WM_KEYDOWN:
+      if (HandleKey(wParam)) return 0;
+      break;
+    case WM_MOUSEMOVE:
+      HandleMouseMove(wParam, PositionOf(lParam));
       return 0;
-    }
-    if (wParam == VK_OEM_6) {
-      Step(+1);
+    case WM_LBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+      FileMode.Cursor = PositionOf(lParam);
       return 0;
-    }
-    if (wParam == VK_HOME) {
-      ResetView();
+    case WM_RBUTTONDOWN:
+      FileMode.Cursor = PositionOf(lParam);
+      FileMode.ZoomPoint = PointUnder(*FileMode.Cursor);
       return 0;
-    }
-    if (wParam == kKeyTextures || wParam == kKeySmoothing || wParam == kKeyWireframe) {
-      bool& on = wParam == kKeyTextures    ? FileMode.View.Textures
-                 : wParam == kKeySmoothing ? FileMode.View.Smoothing
-                                           : FileMode.View.Wireframe;
-      on = !on;
+    case WM_MOUSEWHEEL:
+      FileMode.Cursor = PositionOf(lParam);
+      ZoomToward(FileMode.Camera, PointUnder(*FileMode.Cursor), WheelZoomFactor(HighSigned(wParam)),
+                 SceneSize());
       return 0;
-    }
+    case WM_APP:
+      Orbit(FileMode.Camera, 1, 0);
+      return 0;
+    case WM_SIZE:
+      FileMode.ClientWidth = static_cast<int>(static_cast<uint32_t>(lParam) & 0xFFFFu);
+      FileMode.ClientHeight = static_cast<int>((static_cast<uint32_t>(lParam) >> 16) & 0xFFFFu);
+      break;
+    case WM_DESTROY:
+      FileMode.Model.Clear();
+      break;
+    default:
+      break;
   }
-  if (message == WM_DESTROY) FileMode.Model.Clear();
   return ViewerWindowProc(message, wParam, lParam);
 }
 
@@ -207,11 +323,10 @@ void CheckCurrentFile() {
 }
 
 void FileModeTimerProc() {
-  // The spin wraps past the 32-bit range, as the viewer's own does.
-  Viewer.SpinAngle = static_cast<int32_t>(static_cast<uint32_t>(Viewer.SpinAngle) + 1u);
+  if (FileMode.Spin) Orbit(FileMode.Camera, 1, 0);
   CheckCurrentFile();
-  RenderFileScene(Viewer.CurrentDocument != nullptr ? &FileMode.Model : nullptr, FileMode.Frame,
-                  FileMode.View);
+  RenderFileView(Viewer.CurrentDocument != nullptr ? &FileMode.Model : nullptr, FileModeView(),
+                 FileMode.ClientWidth, FileMode.ClientHeight, FileMode.View);
 }
 
 void DropFiles(const std::vector<std::string>& paths) {

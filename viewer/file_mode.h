@@ -1,14 +1,15 @@
 // The viewer on the user's own files ("file mode", when paths are given):
-// a ring of files stepped through with "[" and "]", each model framed to a
-// fixed size, "Home" back to the starting view, errors shown in the title
-// and on stderr while the viewer stays open, and the shown file read again
-// when it is saved.
+// a ring of files stepped through with "[" and "]", each model seen by a
+// turntable camera of its own (view/), framed by where its geometry is,
+// "Home" back to the starting view, errors shown in the title and on stderr
+// while the viewer stays open, and the shown file read again when it is
+// saved.
 //
 // It wraps the viewer's handlers rather than changing them: its window
-// procedure handles its keys and passes every other message to
+// procedure handles its keys and the mouse and passes every other message to
 // ViewerWindowProc, and its timer procedure spins, checks the file and draws
-// its own frame. The document shown is Viewer.CurrentDocument, so the
-// viewer's WM_DESTROY frees it as before.
+// its own frame with its own projection. The document shown is
+// Viewer.CurrentDocument, so the viewer's WM_DESTROY frees it as before.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,10 @@
 
 #include "ase_model/ase_document.h"
 #include "mesh/model_frame.h"
+#include "view/camera.h"
+#include "view/framing.h"
 #include "viewer/file_renderer.h"
+#include "viewer/viewer_state.h"
 #include "viewer/window_handlers.h"
 
 namespace tessaly {
@@ -45,8 +49,22 @@ struct TFileModeState {
   size_t Current = 0;                     // index into Ring
   TModelFrame Frame;                      // of Viewer.CurrentDocument
   TFileModel Model;                       // of Viewer.CurrentDocument, built once per load
-  TModelView View;                        // the switches of the keys T, S and W
+  TModelView View;                        // the switches of the keys T, S, W and B
   std::vector<std::string> TextureRoots;  // --textures DIR, in order
+  // The camera: set to the starting view of each file shown, kept when the
+  // file is read again. It turns one degree a tick while Spin is on, which a
+  // drag or a pan turns off and Home turns back on unless --no-spin said no.
+  TFraming Framing;  // of Model
+  TTurntable Camera;
+  bool Spin = true;
+  bool SpinAtStart = true;  // false with --no-spin
+  // The client area's size, as the latest WM_SIZE gave it.
+  int ClientWidth = 800;
+  int ClientHeight = 600;
+  // The cursor's latest position in the client area, once a mouse message
+  // gave it, and the point a right drag zooms toward.
+  std::optional<TPoint> Cursor;
+  std::optional<TVector3d> ZoomPoint;
   // Of the latest read of the current file, which may have failed while the
   // last good model of that file is still drawn.
   std::vector<TASEWarning> Warnings;
@@ -60,9 +78,10 @@ struct TFileModeState {
 
 extern TFileModeState FileMode;
 
-// Sets up the ring and the folders textures are also looked for in; the
-// first file is read by LoadFirstFile.
-void StartFileMode(std::vector<std::string> ring, std::vector<std::string> textureRoots = {});
+// Sets up the ring, the folders textures are also looked for in and whether
+// the model spins at the start; the first file is read by LoadFirstFile.
+void StartFileMode(std::vector<std::string> ring, std::vector<std::string> textureRoots = {},
+                   bool spin = true);
 
 // Reads the current file, replacing what is drawn (nothing when the file
 // cannot be shown), builds its model (textures that cannot be loaded are
@@ -70,22 +89,42 @@ void StartFileMode(std::vector<std::string> ring, std::vector<std::string> textu
 // title.
 void LoadFirstFile();
 
-// Window procedure: VK_OEM_4 / VK_OEM_6 step to the previous / next file of
-// the ring, wrapping around; VK_HOME puts spin, tilt and distance back to
-// their starting values; 'T', 'S' and 'W' switch textures, smoothing and
-// the wireframe overlay. WM_DESTROY first frees the model (and its
-// textures, while the context is still current). Every message but the keys
-// goes on to ViewerWindowProc.
+// Window procedure:
+//   keys: VK_OEM_4 / VK_OEM_6 step to the previous / next file of the ring,
+//     wrapping around, each shown from its starting view; VK_HOME goes back
+//     to the starting view and its spin; 'F' frames the object under the
+//     cursor (kObjectFill of the view); 'T', 'S', 'W' and 'B' switch
+//     textures, smoothing, the wireframe overlay and back-face culling;
+//   mouse moves (positions read as signed): a left drag orbits
+//     (kOrbitDegreesPerPixel sideways about the model's Z, up and down the
+//     tilt); a middle drag, or a left drag with Shift, pans; a right drag
+//     zooms toward the point that was under the cursor when the button went
+//     down (DragZoomFactor). A drag of any button stops the spin;
+//   WM_MOUSEWHEEL zooms toward the point under the cursor
+//     (WheelZoomFactor); WM_LBUTTONDOWN, WM_MBUTTONDOWN and WM_RBUTTONDOWN
+//     start a drag where they are. The point under the cursor is the
+//     nearest drawn face there, else the point of the plane through the
+//     target, facing the eye;
+//   WM_APP turns the model one degree, as a tick of the spin does;
+//   WM_SIZE is noted (the camera's aspect and viewport) and goes on;
+//   WM_DESTROY first frees the model (and its textures, while the context
+//     is still current).
+// Every other message goes on to ViewerWindowProc.
 LRESULT FileModeWindowProc(uint32_t message, WPARAM wParam, LPARAM lParam);
 
-// One timer tick: one degree more spin, at most every kFileCheckPeriodMs a
-// look at the current file (read again when its stamp changed), then a
-// frame of the framed model.
+// One timer tick: one degree more turn while the spin is on, at most every
+// kFileCheckPeriodMs a look at the current file (read again when its stamp
+// changed), then a frame of the model through the camera.
 void FileModeTimerProc();
 
 inline constexpr WPARAM kKeyTextures = 'T';
 inline constexpr WPARAM kKeySmoothing = 'S';
 inline constexpr WPARAM kKeyWireframe = 'W';
+inline constexpr WPARAM kKeyCulling = 'B';
+inline constexpr WPARAM kKeyFrameObject = 'F';
+
+// The view the camera gives now, for the client area's aspect.
+TCameraView FileModeView();
 
 // Looks at the current file if kFileCheckPeriodMs have passed since the
 // last look; when its modification time or size changed, reads it again.

@@ -7,6 +7,7 @@
 
 #include "gl_binding/gl_binding.h"
 #include "mesh/mesh_geometry.h"
+#include "mesh/mesh_topology.h"
 #include "viewer/render_context.h"
 
 namespace tessaly {
@@ -19,6 +20,8 @@ namespace {
 std::array<GLfloat, 4> ColorArray(const TASEColor& c) {
   return {FiniteOrZero(c.R), FiniteOrZero(c.G), FiniteOrZero(c.B), FiniteOrZero(c.A)};
 }
+
+constexpr GLfloat kOn[1] = {1}, kOff[1] = {0};
 
 // glDrawElements takes a signed count; the faces go in pieces that fit it.
 void DrawFaces(const TCornerArrays& arrays) {
@@ -47,6 +50,7 @@ TSurfaceLook SurfaceLook(const TASEMaterial* material) {
 
 void TFileModel::Clear() {
   batches_.clear();
+  mesh_ = {};
   textures_.Release();
 }
 
@@ -63,25 +67,42 @@ std::vector<std::string> TFileModel::Build(const TASEFile& document,
   options.TexCoordsFor = [&](const TASEMaterial*, const TASEMap* map) {
     return map != nullptr && textures_.Get(map->Bitmap, sources.ModelFolder, finder, messages) != 0;
   };
-  TMeshModel mesh = BuildMeshModel(document, options);
+  mesh_ = BuildMeshModel(document, options);
   size_t count = 0;
-  for (const TMeshObject& object : mesh.Objects)
+  for (const TMeshObject& object : mesh_.Objects)
     count += object.Batches.size();
   batches_.reserve(count);
-  for (TMeshObject& object : mesh.Objects)
-    for (TMeshBatch& batch : object.Batches) {
+  for (const TMeshObject& object : mesh_.Objects) {
+    const bool closed = EnclosesOutward(*object.Object->Mesh);
+    for (const TMeshBatch& batch : object.Batches) {
       TDrawBatch& drawn = batches_.emplace_back();
       drawn.Look = SurfaceLook(batch.Material);
       // Loaded above: the set answers from what it holds.
       if (!batch.Smooth.TexCoords.empty())
         drawn.Texture = textures_.Get(batch.Map->Bitmap, sources.ModelFolder, finder, messages);
-      drawn.Smooth = std::move(batch.Smooth);
-      drawn.Flat = std::move(batch.Flat);
+      drawn.Smooth = &batch.Smooth;
+      drawn.Flat = &batch.Flat;
+      drawn.Box = &object.Box;
+      drawn.Closed = closed;
     }
+  }
   return messages;
 }
 
-void TFileModel::Draw(const TModelView& view) const {
+bool TFileModel::CullsBackFaces(const TDrawBatch& batch, const TModelView& view,
+                                const TCameraView* camera) {
+  if (view.CullBackFaces) return true;
+  if (!batch.Closed || camera == nullptr || batch.Box == nullptr || batch.Box->Empty) return false;
+  // Outside the box, grown by the near plane's distance so that the near
+  // plane cannot cut the surface open either.
+  const double margin = camera->Near * (1 + 1e-6);
+  const TBox& box = *batch.Box;
+  const TVector3d& eye = camera->Eye;
+  return eye.X < box.Min.X - margin || eye.X > box.Max.X + margin || eye.Y < box.Min.Y - margin ||
+         eye.Y > box.Max.Y + margin || eye.Z < box.Min.Z - margin || eye.Z > box.Max.Z + margin;
+}
+
+void TFileModel::Draw(const TModelView& view, const TCameraView* camera) const {
   GL.glDisable(GL_COLOR_MATERIAL);
   GL.glEnable(GL_LIGHTING);
   GL.glLightfv(GL_LIGHT0, GL_AMBIENT, kModelLightAmbient);
@@ -94,31 +115,51 @@ void TFileModel::Draw(const TModelView& view) const {
     GL.glEnable(GL_POLYGON_OFFSET_FILL);
     GL.glPolygonOffset(1, 1);
   }
+  // The batches whose back faces cannot be seen go first, culled and lit
+  // on one side (the context's own state); then the others, both sides
+  // drawn, a face seen from behind lit with its normal turned towards the
+  // viewer in the same material, so that single-sided walls, roofs and leaf
+  // cards look the same from both sides.
+  std::vector<char> culled(batches_.size());
+  bool bothSides = false;
+  for (size_t i = 0; i < batches_.size(); ++i) {
+    culled[i] = CullsBackFaces(batches_[i], view, camera) ? 1 : 0;
+    bothSides |= !culled[i];
+  }
   GL.glEnableClientState(GL_VERTEX_ARRAY);
   GL.glEnableClientState(GL_NORMAL_ARRAY);
-  for (const TDrawBatch& batch : batches_) {
-    const TCornerArrays& arrays = view.Smoothing ? batch.Smooth : batch.Flat;
-    if (arrays.Indices.empty()) continue;
-    const bool textured = view.Textures && batch.Texture != 0 && !arrays.TexCoords.empty();
-    TSurfaceLook look = batch.Look;
-    // The texture takes the place of the diffuse colour, lit as white.
-    if (textured) look.Ambient = look.Diffuse = {1, 1, 1, 1};
-    GL.glMaterialfv(GL_FRONT, GL_AMBIENT, look.Ambient.data());
-    GL.glMaterialfv(GL_FRONT, GL_DIFFUSE, look.Diffuse.data());
-    GL.glMaterialfv(GL_FRONT, GL_SPECULAR, look.Specular.data());
-    GL.glMaterialf(GL_FRONT, GL_SHININESS, look.Shininess);
-    if (textured) {
-      GL.glEnable(GL_TEXTURE_2D);
-      GL.glBindTexture(GL_TEXTURE_2D, batch.Texture);
-      GL.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-      GL.glTexCoordPointer(2, GL_FLOAT, 0, arrays.TexCoords.data());
-    } else {
-      GL.glDisable(GL_TEXTURE_2D);
-      GL.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  for (const char group : {1, 0}) {
+    if (group == 0) {
+      if (!bothSides) break;
+      GL.glDisable(GL_CULL_FACE);
+      GL.glLightModelfv(GL_LIGHT_MODEL_TWO_SIDE, kOn);
     }
-    GL.glVertexPointer(3, GL_FLOAT, 0, arrays.Positions.data());
-    GL.glNormalPointer(GL_FLOAT, 0, arrays.Normals.data());
-    DrawFaces(arrays);
+    for (size_t i = 0; i < batches_.size(); ++i) {
+      if (culled[i] != group) continue;
+      const TDrawBatch& batch = batches_[i];
+      const TCornerArrays& arrays = view.Smoothing ? *batch.Smooth : *batch.Flat;
+      if (arrays.Indices.empty()) continue;
+      const bool textured = view.Textures && batch.Texture != 0 && !arrays.TexCoords.empty();
+      TSurfaceLook look = batch.Look;
+      // The texture takes the place of the diffuse colour, lit as white.
+      if (textured) look.Ambient = look.Diffuse = {1, 1, 1, 1};
+      GL.glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, look.Ambient.data());
+      GL.glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, look.Diffuse.data());
+      GL.glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, look.Specular.data());
+      GL.glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, look.Shininess);
+      if (textured) {
+        GL.glEnable(GL_TEXTURE_2D);
+        GL.glBindTexture(GL_TEXTURE_2D, batch.Texture);
+        GL.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        GL.glTexCoordPointer(2, GL_FLOAT, 0, arrays.TexCoords.data());
+      } else {
+        GL.glDisable(GL_TEXTURE_2D);
+        GL.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+      }
+      GL.glVertexPointer(3, GL_FLOAT, 0, arrays.Positions.data());
+      GL.glNormalPointer(GL_FLOAT, 0, arrays.Normals.data());
+      DrawFaces(arrays);
+    }
   }
   GL.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   GL.glDisableClientState(GL_NORMAL_ARRAY);
@@ -128,25 +169,38 @@ void TFileModel::Draw(const TModelView& view) const {
     GL.glDisable(GL_LIGHTING);
     GL.glColor4f(0, 0, 0, 1);
     GL.glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-    for (const TDrawBatch& batch : batches_) {
-      const TCornerArrays& arrays = view.Smoothing ? batch.Smooth : batch.Flat;
-      if (arrays.Indices.empty()) continue;
-      GL.glVertexPointer(3, GL_FLOAT, 0, arrays.Positions.data());
-      DrawFaces(arrays);
+    // The edges of each group as its faces were drawn, those of both sides
+    // first while culling is still off.
+    for (const char group : {0, 1}) {
+      if (group == 1 && bothSides) GL.glEnable(GL_CULL_FACE);
+      for (size_t i = 0; i < batches_.size(); ++i) {
+        const TCornerArrays& arrays = view.Smoothing ? *batches_[i].Smooth : *batches_[i].Flat;
+        if (culled[i] != group || arrays.Indices.empty()) continue;
+        GL.glVertexPointer(3, GL_FLOAT, 0, arrays.Positions.data());
+        DrawFaces(arrays);
+      }
     }
     GL.glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     GL.glEnable(GL_LIGHTING);
   }
   GL.glDisableClientState(GL_VERTEX_ARRAY);
+  if (bothSides) {
+    GL.glLightModelfv(GL_LIGHT_MODEL_TWO_SIDE, kOff);
+    GL.glEnable(GL_CULL_FACE);
+  }
 }
 
-void RenderFileScene(const TFileModel* model, const TModelFrame& frame, const TModelView& view) {
-  ClearAndPlaceModel();
-  if (model != nullptr && !frame.Empty) {
-    GL.glEnable(GL_NORMALIZE);
-    GL.glScalef(frame.Scale, frame.Scale, frame.Scale);
-    GL.glTranslatef(-frame.Centre.X, -frame.Centre.Y, -frame.Centre.Z);
-    model->Draw(view);
+void RenderFileView(const TFileModel* model, const TCameraView& camera, int width, int height,
+                    const TModelView& view) {
+  GL.glClearColor(kClearColor[0], kClearColor[1], kClearColor[2], kClearColor[3]);
+  GL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (width > 0 && height > 0) {
+    GL.glViewport(0, 0, width, height);
+    GL.glMatrixMode(GL_PROJECTION);
+    GL.glLoadMatrixd(PerspectiveMatrix(camera, static_cast<double>(width) / height).data());
+    GL.glMatrixMode(GL_MODELVIEW);
+    GL.glLoadMatrixd(LookAtMatrix(camera).data());
+    if (model != nullptr) model->Draw(view, &camera);
   }
   PresentFrame();
 }

@@ -15,7 +15,7 @@
 
 #include "ase_model/ase_document.h"
 #include "mesh/mesh_model.h"
-#include "mesh/model_frame.h"
+#include "view/camera.h"
 #include "viewer/textures.h"
 
 namespace tessaly {
@@ -41,16 +41,26 @@ TSurfaceLook SurfaceLook(const TASEMaterial* material);
 // them (TMeshBatch), with their look and texture.
 struct TDrawBatch {
   TSurfaceLook Look;
-  GLuint Texture = 0;    // 0: drawn in the material's colours
-  TCornerArrays Smooth;  // smoothing-group normals
-  TCornerArrays Flat;    // each face's own normal
+  GLuint Texture = 0;                     // 0: drawn in the material's colours
+  const TCornerArrays* Smooth = nullptr;  // smoothing-group normals
+  const TCornerArrays* Flat = nullptr;    // each face's own normal
+  const TBox* Box = nullptr;              // the object's
+  // The object's faces close up around solid matter with their fronts
+  // outside (see EnclosesOutward): seen from outside, no back face of it
+  // shows.
+  bool Closed = false;
 };
 
-// The switches of the keys T, S and W.
+// The switches of the keys T, S, W and B.
 struct TModelView {
   bool Textures = true;
   bool Smoothing = true;
   bool Wireframe = false;
+  // Off: both sides of every face are drawn, each lit from its own side
+  // (two-sided lighting), as single-sided geometry is meant to be seen. On:
+  // faces seen from behind are left out, which shows faces wound the wrong
+  // way, and one-sided lighting does for the rest.
+  bool CullBackFaces = false;
 };
 
 // Where textures are looked for.
@@ -68,25 +78,43 @@ class TFileModel {
   // Needs the OpenGL context current (textures are uploaded).
   std::vector<std::string> Build(const TASEFile& document, const TTextureSources& sources);
 
-  // Sets the light and draws every batch; the caller has placed the model
-  // (and asks for GL_NORMALIZE when it scales it).
-  void Draw(const TModelView& view) const;
+  // Sets the light, the sides drawn and the light model, and draws every
+  // batch; the caller has placed the model as `camera` sees it. Unless the
+  // view culls back faces everywhere, the batches of closed objects (see
+  // CullsBackFaces) are drawn first with back faces culled and one side
+  // lit, which costs nothing more than before; the others with both sides
+  // drawn and lit. Back-face culling and one-sided lighting, the context's
+  // own state, are back when it returns. Without a camera every batch is
+  // drawn both sides unless the view culls.
+  void Draw(const TModelView& view, const TCameraView* camera = nullptr) const;
+
+  // Whether a batch is drawn with its back faces culled: when the view
+  // says so, or when its object is closed and the eye lies outside the
+  // object's box grown by the near plane's distance, so that neither the
+  // eye nor the near plane is inside the solid, where back faces show.
+  static bool CullsBackFaces(const TDrawBatch& batch, const TModelView& view,
+                             const TCameraView* camera);
 
   // Drops the batches and deletes the textures.
   void Clear();
 
   const std::vector<TDrawBatch>& Batches() const { return batches_; }
+  // The objects as the mesh layer built them: their boxes, face counts and
+  // the triangles drawn, for framing and picking.
+  const TMeshModel& Mesh() const { return mesh_; }
 
  private:
+  TMeshModel mesh_;  // the batches' arrays live here
   std::vector<TDrawBatch> batches_;
   TTextureSet textures_;
 };
 
-// Clears the frame, places the model as RenderScene does, then, unless the
-// frame is empty or there is no model, scales by the frame's scale about
-// the frame's centre and draws the model with the switches of the keys.
-// Normals are renormalised, so the scale leaves the lighting as it is.
-// Presents the frame.
-void RenderFileScene(const TFileModel* model, const TModelFrame& frame, const TModelView& view);
+// Clears the frame and, in a client area of width x height pixels, sets the
+// viewport, the camera's projection and view (see PerspectiveMatrix and
+// LookAtMatrix), then draws the model, if any, with the switches of the
+// keys. A client area without pixels (a minimised window) gets the clear
+// only. Presents the frame.
+void RenderFileView(const TFileModel* model, const TCameraView& camera, int width, int height,
+                    const TModelView& view);
 
 }  // namespace tessaly

@@ -74,6 +74,6 @@ int main(int argc, char** argv) {
   }
   if (!RequireWindowSystem()) return 1;
   if (commandLine.Files.empty()) return Run(kViewerProcedures, false);
-  StartFileMode(commandLine.Files, commandLine.TextureRoots);
+  StartFileMode(commandLine.Files, commandLine.TextureRoots, commandLine.Spin);
   return Run(kFileModeProcedures, true);
 }

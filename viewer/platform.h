@@ -34,9 +34,12 @@ void ConnectStandardStreams();
 // Windows the desktop is always there. Under SDL: x11, wayland or kmsdrm,
 // tried in that order, the first that starts being the one the viewer then
 // uses (its video subsystem is left running); a driver the user names in
-// SDL_VIDEODRIVER is left to SDL. When none can be reached, writes
-// kNoDisplayMessage to stderr and returns false, so the viewer ends at once
-// instead of falling back to a driver that shows nothing.
+// SDL_VIDEODRIVER is left to SDL. A display named in DISPLAY or
+// WAYLAND_DISPLAY that cannot be reached is tried again for a moment
+// (kDisplayRetryMs). When none can be reached, writes one line to stderr,
+// kNoDisplayMessage when no display is named, else why the named one cannot
+// be reached (see WindowSystemFailure), and returns false, so the viewer ends
+// at once instead of falling back to a driver that shows nothing.
 bool RequireWindowSystem();
 
 inline constexpr const char* kNoDisplayMessage = "no display: set DISPLAY or WAYLAND_DISPLAY";

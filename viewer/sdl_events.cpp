@@ -3,6 +3,8 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 
+#include <algorithm>
+#include <cmath>
 #include <type_traits>
 
 namespace tessaly {
@@ -97,6 +99,31 @@ bool TranslateEvent(const SDL_Event& event, const TEventContext& context,
       message.LParam =
           MakeLParam(static_cast<uint32_t>(event.motion.x), static_cast<uint32_t>(event.motion.y));
       return true;
+    case SDL_MOUSEBUTTONDOWN: {
+      const uint8_t button = event.button.button;
+      if (button != SDL_BUTTON_LEFT && button != SDL_BUTTON_MIDDLE && button != SDL_BUTTON_RIGHT)
+        return false;
+      if (!InsideClientArea(context, event.button.x, event.button.y)) return false;
+      message.Message = button == SDL_BUTTON_LEFT     ? WM_LBUTTONDOWN
+                        : button == SDL_BUTTON_MIDDLE ? WM_MBUTTONDOWN
+                                                      : WM_RBUTTONDOWN;
+      message.WParam = MouseKeys(context.MouseButtons | SDL_BUTTON(button), context.Modifiers);
+      message.LParam =
+          MakeLParam(static_cast<uint32_t>(event.button.x), static_cast<uint32_t>(event.button.y));
+      return true;
+    }
+    case SDL_MOUSEWHEEL: {
+      float amount = event.wheel.preciseY;
+      if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) amount = -amount;
+      const long delta = std::lround(std::clamp(amount * kWheelDelta, -32768.0f, 32767.0f));
+      if (delta == 0) return false;
+      message.Message = WM_MOUSEWHEEL;
+      message.WParam = MakeWheelWParam(static_cast<int32_t>(delta),
+                                       MouseKeys(context.MouseButtons, context.Modifiers));
+      message.LParam = MakeLParam(static_cast<uint32_t>(event.wheel.mouseX),
+                                  static_cast<uint32_t>(event.wheel.mouseY));
+      return true;
+    }
     case SDL_DROPBEGIN:
       droppedPaths.clear();
       return false;

@@ -28,6 +28,7 @@ struct TEventContext {
   int ClientWidth = 0;  // the client area's size now
   int ClientHeight = 0;
   SDL_Keymod Modifiers = KMOD_NONE;  // the keyboard modifiers held now
+  uint32_t MouseButtons = 0;         // the mouse buttons held now (SDL_BUTTON masks)
   bool Destroyed = false;            // WM_DESTROY has been dispatched
   // The X11 window and the atom whose client messages to it stand for
   // WM_APP; 0 when the window is not on X11.
@@ -44,6 +45,12 @@ struct TEventContext {
 //   mouse motion inside the client area: WM_MOUSEMOVE with the position and
 //     MouseKeys' mask (X11 keeps reporting moves outside the window during a
 //     drag, which the viewer does not see);
+//   the left, middle or right button pressed inside the client area:
+//     WM_LBUTTONDOWN, WM_MBUTTONDOWN or WM_RBUTTONDOWN with the position and
+//     the mask of the buttons held, the pressed one included;
+//   the wheel turned up or down: WM_MOUSEWHEEL with kWheelDelta a notch
+//     (positive away from the user, whichever way the system flips it),
+//     the mask and the cursor's position; sideways turns are not handled;
 //   the X11 client message of WmAppAtom to XWindow: WM_APP.
 // The files of one drop come one event each between a begin and a complete
 // event: they collect in `droppedPaths` (the begin clears it), and the

@@ -6,6 +6,7 @@
 #include <X11/Xproto.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "viewer/display_check.h"
 #include "viewer/error_report.h"
 #include "viewer/platform.h"
 #include "viewer/render_context.h"
@@ -245,6 +247,7 @@ class TSDLWindowSystem final : public TWindowSystem {
     TEventContext context;
     SDL_GetWindowSize(window_, &context.ClientWidth, &context.ClientHeight);
     context.Modifiers = SDL_GetModState();
+    context.MouseButtons = SDL_GetMouseState(nullptr, nullptr);
     context.Destroyed = destroyed_;
     context.XWindow = xWindow_;
     context.WmAppAtom = wmAppAtom_;
@@ -285,23 +288,40 @@ void ShowErrorBox(const char* title, const std::string& text) {
 
 bool RequireWindowSystem() {
   if (IsSet("SDL_VIDEODRIVER")) return true;
+  TDisplayNames names;
+  if (IsSet("DISPLAY")) names.X11 = SDL_getenv("DISPLAY");
+  if (IsSet("WAYLAND_DISPLAY")) names.Wayland = SDL_getenv("WAYLAND_DISPLAY");
   // Wayland's client library complains on stderr when it has neither a
   // socket name nor the folder where sockets live; with neither there is no
   // compositor to reach.
-  const bool waylandNamed = IsSet("WAYLAND_DISPLAY") || IsSet("XDG_RUNTIME_DIR");
+  const bool waylandNamed = !names.Wayland.empty() || IsSet("XDG_RUNTIME_DIR");
   // The subsystem that starts stays running for the viewer: were its
   // connection closed now as the server's last client, an X server that
   // resets then (Xvfb and Xorg do by default) would refuse the viewer's next
   // one for a moment.
   PrepareVideo();
-  for (const char* driver : {"x11", "wayland", "kmsdrm"}) {
-    if (!waylandNamed && std::strcmp(driver, "wayland") == 0) continue;
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+  // A display that is named but refuses the connection may be resetting
+  // after its last client left: it is tried again for a moment.
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    for (const char* driver : {"x11", "wayland", "kmsdrm"}) {
+      if (!waylandNamed && std::strcmp(driver, "wayland") == 0) continue;
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+      if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    }
+    const bool named = !names.X11.empty() || !names.Wayland.empty();
+    if (!named ||
+        std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(kDisplayRetryMs))
+      break;
+    SDL_Delay(kDisplayRetryPauseMs);
   }
   SDL_ResetHint(SDL_HINT_VIDEODRIVER);
   SDL_Quit();
-  std::fprintf(stderr, "%s\n", kNoDisplayMessage);
+  const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
+  const std::string message = WindowSystemFailure(
+      names, names.X11.empty() ? "" : X11FailureReason(names.X11),
+      names.Wayland.empty() ? "" : WaylandFailureReason(names.Wayland, runtime ? runtime : ""));
+  std::fprintf(stderr, "%s\n", message.c_str());
   return false;
 }
 

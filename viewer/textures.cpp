@@ -54,7 +54,7 @@ GLuint TTextureSet::Upload(const TImage& image) {
 
 GLuint TTextureSet::Get(const std::string& written, const fs::path& modelFolder,
                         TTextureFinder& finder, std::vector<std::string>& messages) {
-  if (written.empty()) return 0;
+  if (!NamesImageFile(written)) return 0;
   if (auto known = byWritten_.find(written); known != byWritten_.end()) return known->second;
   GLuint& texture = byWritten_[written];  // 0 until it loads
 

@@ -29,7 +29,8 @@ class TTextureSet {
   TTextureSet& operator=(TTextureSet&& other) noexcept;
   ~TTextureSet();
 
-  // The texture for a written bitmap path, 0 when there is none. The first
+  // The texture for a written bitmap path, 0 when there is none; a value
+  // that names no image file (see NamesImageFile) gives 0 quietly. The first
   // request for a path finds, decodes and uploads it (with mipmaps); each
   // failure adds one message to `messages`, once per written path.
   GLuint Get(const std::string& written, const std::filesystem::path& modelFolder,

@@ -206,8 +206,18 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     if (procedures.DropFiles != nullptr) Guarded([&] { procedures.DropFiles(paths); });
     return 0;
   }
+  // The wheel comes with the cursor's position on the screen; the handlers
+  // take positions in the client area, as the other mouse messages give
+  // them.
+  LPARAM position = lParam;
+  if (message == WM_MOUSEWHEEL) {
+    POINT cursor = {LowSigned(static_cast<uintptr_t>(lParam)),
+                    HighSigned(static_cast<uintptr_t>(lParam))};
+    ScreenToClient(window, &cursor);
+    position = MakeLParam(static_cast<uint32_t>(cursor.x), static_cast<uint32_t>(cursor.y));
+  }
   LRESULT result = 0;
-  Guarded([&] { result = procedures.WindowProc(message, wParam, lParam); });
+  Guarded([&] { result = procedures.WindowProc(message, wParam, position); });
   // WM_DESTROY is the viewer's own; everything else also gets the default
   // handling, closing and painting included.
   if (message == WM_DESTROY && !ended) return result;

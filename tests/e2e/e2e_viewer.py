@@ -8,11 +8,14 @@ screenshots.
     e2e_viewer.py files    VIEWER CORPUS     file mode: command line, titles, keys,
                                              Home, a broken file, reload on save
     e2e_viewer.py bundled  VIEWER MODELS     the six shipped models on screen
-    e2e_viewer.py nodisplay VIEWER           no window system to reach
+    e2e_viewer.py camera   VIEWER            file mode's camera and both sides of
+                                             faces on made-up scenes
+    e2e_viewer.py nodisplay VIEWER           no window system to reach, or a
+                                             display named where none listens
     e2e_viewer.py startup  VIEWER            on a server where it is the only client
     e2e_viewer.py valgrind VIEWER SUPP SRC   one short run under memcheck
 
-input, errors, files and bundled are the scenarios of scenarios.py, run on
+input, errors, files, bundled and camera are the scenarios of scenarios.py, run on
 the native binary; e2e_windows.py runs them on the Windows build under Wine.
 CORPUS is the folder of real ASE files. Each test starts a private Xvfb
 (windows of tests running side by side on one screen without a window
@@ -74,25 +77,44 @@ def check_box_without_fonts(launcher):
 NO_DISPLAY = "no display: set DISPLAY or WAYLAND_DISPLAY"
 
 
+def free_display_number():
+    """A display number no X server listens on here."""
+    for number in range(4000, 5000):
+        if not os.path.exists("/tmp/.X11-unix/X%d" % number) and not os.path.exists("/tmp/.X%d-lock" % number):
+            return number
+    raise xh.Unavailable("no free display number")
+
+
 def test_nodisplay(viewer_path):
     """With no DISPLAY, WAYLAND_DISPLAY, Wayland socket folder or SDL driver
-    named, the viewer ends at once with one line on stderr."""
+    named, the viewer ends at once with one line on stderr saying so. With a
+    DISPLAY named where no server listens, it tries again for a moment, then
+    says that it cannot connect to that display and why."""
     if any(os.access(os.path.join("/dev/dri", n), os.R_OK | os.W_OK)
            for n in (os.listdir("/dev/dri") if os.path.isdir("/dev/dri") else []) if n.startswith("card")):
         raise xh.Unavailable("a DRM device is open to us: kmsdrm may reach a screen here")
-    with xh.temp_folder("nodisplay") as folder:
-        models.write_test_models(folder)
-        start = time.monotonic()
-        with xh.running(vh.Launcher(viewer_path).start(None, folder, env={"XDG_RUNTIME_DIR": None})) as viewer:
-            code = viewer.wait_exit(30)
-            elapsed = time.monotonic() - start
-        err = viewer.stderr()
-        log("exit code %s after %.3f s, stderr: %r" % (code, elapsed, err))
-        check(code is not None, "the viewer still runs after 30 s")
-        check(code != 0, "exit code 0")
-        check(err == NO_DISPLAY + "\n", "stderr is not the one line %r" % NO_DISPLAY)
-        # Well within a second on an idle machine; generous for a loaded one.
-        check(elapsed < 5, "took %.1f s" % elapsed)
+    number = free_display_number()
+    cases = [
+        # name, environment, the line expected, shortest time
+        ("nothing named", {"XDG_RUNTIME_DIR": None}, re.escape(NO_DISPLAY), 0),
+        ("a display where no server listens", {"XDG_RUNTIME_DIR": None, "DISPLAY": ":%d" % number},
+         re.escape('cannot connect to display ":%d": no X server at /tmp/.X11-unix/X%d (' % (number, number))
+         + r"[^()]+\)", 0.35),
+    ]
+    for name, env, expected, shortest in cases:
+        with xh.temp_folder("nodisplay") as folder:
+            models.write_test_models(folder)
+            start = time.monotonic()
+            with xh.running(vh.Launcher(viewer_path).start(None, folder, env=env)) as viewer:
+                code = viewer.wait_exit(30)
+                elapsed = time.monotonic() - start
+            err = viewer.stderr()
+            log("%s: exit code %s after %.3f s, stderr: %r" % (name, code, elapsed, err))
+            check(code is not None, "%s: the viewer still runs after 30 s" % name)
+            check(code != 0, "%s: exit code 0" % name)
+            check(re.fullmatch(expected + "\n", err), "%s: stderr is not the one line %r" % (name, expected))
+            # Well within a second on an idle machine; generous for a loaded one.
+            check(shortest <= elapsed < 5, "%s: took %.1f s" % (name, elapsed))
 
 
 # --- startup: the only client of a server that resets ---------------------------

@@ -15,6 +15,9 @@ text) goes through win32_helper.exe, run in the same Wine prefix.
     e2e_windows.py files   BIN_DIR CORPUS    file mode: command line, titles, keys,
                                              Home, a broken file, reload on save,
                                              a non-ASCII file name
+    e2e_windows.py camera  BIN_DIR           file mode's camera (drags, the wheel,
+                                             the middle button, F, Home) and both
+                                             sides of faces
 
 BIN_DIR holds tessaly.exe and win32_helper.exe. WINEPREFIX names the prefix
 (scripts/test-windows.sh makes one per run). Screenshots go to

@@ -8,6 +8,8 @@ platforms differ: its window's size and class, WM_APP, the error box.
     bundled_models the six shipped models on screen
     file_mode      the command line's errors, titles, keys, Home, a broken
                    file, reload on save, the launcher's extra files
+    file_mode_camera  file mode's camera and both sides of faces on made-up
+                   scenes (scenes.py)
 """
 
 import os
@@ -18,10 +20,11 @@ import subprocess
 import time
 
 import models
+import scenes
 import xharness as xh
-from viewer_harness import (BG, BG_TOLERANCE, framed, median_height, model_share, shows_file_mode_model,
-                            top_colours, wait_first_frame, wait_height, wait_model, wait_shot, wait_title,
-                            write_files)
+from viewer_harness import (BG, BG_TOLERANCE, check_alive, framed, median_height, model_share,
+                            shows_file_mode_model, top_colours, wait_first_frame, wait_height, wait_model,
+                            wait_shot, wait_title, write_files)
 from xharness import check, log
 
 
@@ -480,10 +483,236 @@ def file_mode(launcher, corpus):
             wait_title(viewer, ring_title(1), p.frame)
 
 
+# --- camera: file mode's camera and both sides of faces ------------------------
+
+def settled(display, viewer, before, timeout, what):
+    """The first screenshot that differs from `before` (None: any) and stays
+    the same in the next one, the view having come to rest."""
+    last = [None]
+
+    def probe():
+        check_alive(viewer)
+        shot = display.screenshot(viewer.window)
+        pixels = bytes(shot.pixels)
+        rest = pixels == last[0] and (before is None or pixels != bytes(before.pixels))
+        last[0] = pixels
+        return shot if rest else None
+    return xh.wait_for(what, probe, timeout, interval=0.15)
+
+
+def share(shot, colour):
+    return len(scenes.pixels_of(shot, colour)) / (shot.width * shot.height)
+
+
+def inside_window(box, shot):
+    left, top, right, bottom = box
+    return left > 0 and top > 0 and right < shot.width - 1 and bottom < shot.height - 1
+
+
+def wheel(display, window, at, notches):
+    """Turns the wheel away from the user (up) `notches` times with the
+    cursor at `at` in the window; towards the user for negative notches."""
+    ox, oy = display.origin(window)
+    display.move(ox + at[0], oy + at[1])
+    time.sleep(0.1)
+    for _ in range(abs(notches)):
+        button = 4 if notches > 0 else 5
+        display.button(button, True)
+        display.button(button, False)
+        time.sleep(0.05)
+
+
+def check_both_sides(display, viewer, shots, timeout):
+    """A single-sided quad facing the front: seen from the front, then
+    turned 150 degrees, from behind, lit from its own side (brighter than
+    the light's ambient part alone, which is all one-sided lighting gives
+    a face seen from behind); with B from behind it is gone, and turned back
+    to the front it is there again."""
+    def orange(shot):
+        return scenes.pixels_of(shot, "orange")
+
+    def brightest(shot):
+        return max((xh.rgb(shot.pixels[y * shot.width + x])[0] for x, y in orange(shot)), default=0)
+
+    # The file mode's global ambient light on the quad's red of 1.0.
+    ambient_only = models.FILE_MODE_AMBIENT_GAIN * 255
+    front = settled(display, viewer, None, timeout, "the quad from the front")
+    shots.save(front, "1-quad-front")
+    steps = [("turned 150 degrees: from behind", 150, True), ("B: back faces culled", "b", False),
+             ("turned back to the front", -150, True)]
+    before = None
+    for i, (what, action, seen) in enumerate([("from the front", None, True)] + steps):
+        if isinstance(action, str):
+            display.key(action)
+        elif action:
+            start = 250 if action > 0 else 600
+            display.drag(viewer.window, 1, (start, 520), (start + action, 520))
+        shot = settled(display, viewer, before, timeout, what) if before else front
+        shots.save(shot, "1-quad-%d" % i)
+        found = len(orange(shot)) / (shot.width * shot.height)
+        log("quad, %s: %.1f%% of the window, brightest red %d" % (what, 100 * found, brightest(shot)))
+        if seen:
+            check(found > 0.02, "%s: the quad is not seen (%.4f of the window)" % (what, found))
+            check(brightest(shot) > 2 * ambient_only,
+                  "%s: the quad's brightest red is %d: not lit from its own side" % (what, brightest(shot)))
+        else:
+            check(found < 0.0005, "%s: the quad is still seen (%.4f of the window)" % (what, found))
+        before = shot
+    display.key("b")  # both sides again, which from the front looks the same
+
+
+def check_level_horizon(display, viewer, shots, timeout):
+    """The view tilted to 65 degrees from above, then turned a full turn in
+    eight drags: in every view the pole stands upright on the screen and the
+    disc's left and right ends are level."""
+    first = settled(display, viewer, None, timeout, "the pole on the disc")
+    display.drag(viewer.window, 1, (400, 150), (400, 190))
+    before = settled(display, viewer, first, timeout, "the tilted view")
+    shots.save(before, "2-tilt-0")
+    leans, tilts = [], []
+    for step in range(9):
+        if step:
+            display.drag(viewer.window, 1, (200, 560), (245, 560))
+            before = settled(display, viewer, before, timeout, "the view after turn %d" % step)
+            shots.save(before, "2-tilt-%d" % step)
+        pole = scenes.pixels_of(before, "red")
+        disc = scenes.pixels_of(before, "green")
+        check(len(pole) > 100 and len(disc) > 2000, "turn %d: the pole or the disc is missing" % step)
+        top, bottom = min(y for _, y in pole), max(y for _, y in pole)
+        quarter = (bottom - top) / 4
+
+        def mean_x(lo, hi):
+            xs = [x for x, y in pole if lo <= y <= hi]
+            return sum(xs) / len(xs)
+        lean = mean_x(top, top + quarter) - mean_x(bottom - quarter, bottom)
+        left, right = min(x for x, _ in disc), max(x for x, _ in disc)
+        tilt = (statistics.mean(y for x, y in disc if x <= left + 1)
+                - statistics.mean(y for x, y in disc if x >= right - 1))
+        leans.append(lean)
+        tilts.append(tilt)
+        check(abs(lean) <= 2.5, "turn %d: the pole leans %.1f pixels over its height" % (step, lean))
+        check(abs(tilt) <= 3, "turn %d: the disc's ends differ by %.1f pixels in height" % (step, tilt))
+    log("level through a full turn: the pole leans %s px, the disc's ends differ by %s px"
+        % (" ".join("%.1f" % x for x in leans), " ".join("%.1f" % x for x in tilts)))
+
+
+def check_aircraft(display, viewer, shots, timeout):
+    """Two small jets beside ribbons a thousand times their size: both jets
+    whole and of a useful size at the start; the wheel zooms toward the
+    point under the cursor, which stays there; a middle drag moves the
+    picture with the cursor; Home goes back; F on the red jet fills the view
+    with it."""
+    window = viewer.window
+    start = settled(display, viewer, None, timeout, "the aircraft scene")
+    shots.save(start, "3-aircraft-start")
+    jets = {c: scenes.box_of(scenes.pixels_of(start, c)) for c in ("red", "green")}
+    for colour, box in jets.items():
+        check(box is not None, "the %s jet is not seen" % colour)
+        width = box[2] - box[0] + 1
+        check(width > 0.12 * start.width, "the %s jet is %d pixels long" % (colour, width))
+        check(inside_window(box, start), "the %s jet reaches the window's edge: %s" % (colour, box))
+    log("jets at the start: red %s, green %s" % (jets["red"], jets["green"]))
+
+    # The wheel, over the green jet: it grows, and what was under the
+    # cursor stays under it.
+    green = scenes.pixels_of(start, "green")
+    cx, cy = (round(v) for v in scenes.centroid(green))
+    wheel(display, window, (cx, cy), 2)
+    zoomed = settled(display, viewer, start, timeout, "the view after the wheel")
+    shots.save(zoomed, "3-aircraft-wheel")
+    box = scenes.box_of(scenes.pixels_of(zoomed, "green"))
+    grown = (box[2] - box[0]) / (jets["green"][2] - jets["green"][0])
+    check(grown > 1.3, "two notches of the wheel grew the green jet %.2f times" % grown)
+    near = [(cx + dx, cy + dy) for dx in (-2, 0, 2) for dy in (-2, 0, 2)]
+    under = set(near) & set(scenes.pixels_of(zoomed, "green"))
+    check(len(under) >= 7, "the point under the cursor moved away from the green jet")
+    log("wheel: the green jet grew %.2f times about the cursor" % grown)
+
+    # Home, then a middle drag: the jets move with the cursor.
+    display.key("Home")
+    home = settled(display, viewer, zoomed, timeout, "the starting view after Home")
+    check(bytes(home.pixels) == bytes(start.pixels), "Home does not give the starting view back")
+    display.drag(window, 2, (400, 450), (460, 490))
+    panned = settled(display, viewer, home, timeout, "the view after a middle drag")
+    shots.save(panned, "3-aircraft-pan")
+    moved = scenes.box_of(scenes.pixels_of(panned, "red"))
+    shift = (moved[0] - jets["red"][0], moved[1] - jets["red"][1])
+    check(abs(shift[0] - 60) <= 8 and abs(shift[1] - 40) <= 8,
+          "a middle drag of (60, 40) moved the red jet by %s" % (shift,))
+    log("pan: a middle drag of (60, 40) moved the red jet by %s" % (shift,))
+
+    # F over the red jet fills the view with it.
+    display.key("Home")
+    home = settled(display, viewer, panned, timeout, "the starting view after Home")
+    rx, ry = (round(v) for v in scenes.centroid(scenes.pixels_of(home, "red")))
+    ox, oy = display.origin(window)
+    display.move(ox + rx, oy + ry)
+    time.sleep(0.1)
+    display.key("f")
+    framed = settled(display, viewer, home, timeout, "the red jet framed")
+    shots.save(framed, "3-aircraft-f")
+    box = scenes.box_of(scenes.pixels_of(framed, "red"))
+    width, height = box[2] - box[0] + 1, box[3] - box[1] + 1
+    # The sphere around the jet takes 90 % of the shorter side; the jet, long
+    # and seen at an angle, more than half the window across and three
+    # times its length at the start.
+    check((width >= 0.5 * framed.width or height >= 0.5 * framed.height)
+          and width >= 3 * (jets["red"][2] - jets["red"][0] + 1),
+          "F: the red jet takes %dx%d pixels" % (width, height))
+    check(inside_window(box, framed), "F: the red jet reaches the window's edge: %s" % (box,))
+    log("F: the red jet takes %dx%d pixels of %dx%d" % (width, height, framed.width, framed.height))
+
+
+def check_track(display, viewer, shots, timeout):
+    """A race track seen from outside: the walls, which face the track, and
+    the tunnel roof, which faces down, are seen from behind; with B the
+    roof is gone."""
+    shot = settled(display, viewer, None, timeout, "the race track")
+    shots.save(shot, "4-track")
+    walls, roof = share(shot, "yellow"), share(shot, "blue")
+    log("track from outside: outer wall %.2f%%, tunnel roof %.2f%% of the window" % (100 * walls, 100 * roof))
+    check(walls > 0.01 and roof > 0.002, "the walls or the roof seen from outside are missing")
+    display.key("b")
+    culled = settled(display, viewer, shot, timeout, "the race track with back faces culled")
+    shots.save(culled, "4-track-b")
+    check(share(culled, "blue") < 0.0002, "with B the tunnel roof is still seen from above")
+    check(share(culled, "yellow") < walls, "with B the outer wall seen from behind is still there")
+    display.key("b")
+
+
+def file_mode_camera(launcher):
+    """File mode with --no-spin on the scenes of scenes.py, stepped through
+    with "]": both sides of a single-sided quad and B; a level horizon
+    through a full turn of a tilted view; the jets of the aircraft-like
+    scene at a useful size, the wheel, a pan, Home and F; the race track's
+    walls and roof from outside."""
+    p = launcher.profile
+    shots = launcher.shots("camera")
+    with xh.temp_folder("camera") as folder:
+        models_folder = os.path.join(folder, "scenes")
+        os.makedirs(models_folder)
+        write_files(models_folder, {name: make() for name, make in scenes.SCENES.items()})
+        names = sorted(scenes.SCENES)
+        title = lambda k: re.escape("%s (%d/%d) - Tessaly" % (names[k - 1], k, len(names)))  # noqa: E731
+        with xh.open_display() as display, \
+                launcher.run(display, folder, ["--no-spin", models_folder], file_mode=True) as viewer:
+            viewer.wait_window(p.start)
+            wait_title(viewer, title(1), p.start)
+            display.point_at(viewer.window)
+            checks = [check_both_sides, check_level_horizon, check_aircraft, check_track]
+            for k, check_scene in enumerate(checks, 1):
+                if k > 1:
+                    display.key("bracketright")
+                    wait_title(viewer, title(k), p.frame)
+                check_scene(display, viewer, shots, p.frame)
+            check(viewer.alive(), "the viewer ended:\n" + viewer.stderr())
+
+
 # -----------------------------------------------------------------------------
 
 # The scenarios by the name a test script's command line gives them.
-SCENARIOS = {"input": interactive, "errors": load_errors, "bundled": bundled_models, "files": file_mode}
+SCENARIOS = {"input": interactive, "errors": load_errors, "bundled": bundled_models, "files": file_mode,
+             "camera": file_mode_camera}
 
 
 def launched(make_launcher, scenario):

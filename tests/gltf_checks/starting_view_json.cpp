@@ -31,7 +31,7 @@ std::string Number(double value) {
 }
 
 // The file's Z-up world in glTF's Y-up one.
-std::string YUp(const tessaly::TVec3& v) {
+std::string YUp(const tessaly::TVector3d& v) {
   return "[" + Number(v.X) + ", " + Number(v.Z) + ", " + Number(-v.Y) + "]";
 }
 

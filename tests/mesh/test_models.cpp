@@ -10,14 +10,25 @@ std::unique_ptr<TASEMaterial> Material(TASEColor diffuse) {
   return material;
 }
 
-std::unique_ptr<TASEGeomObject> Quad(int32_t materialRef, float x) {
+namespace {
+
+// An object of that material number with a mesh and its empty vertex and
+// face lists.
+std::unique_ptr<TASEGeomObject> MeshObject(int32_t materialRef) {
   auto object = std::make_unique<TASEGeomObject>();
   object->MaterialRef = materialRef;
   object->Mesh = std::make_unique<TASEMesh>();
+  object->Mesh->VertexList = std::make_unique<TASEMeshVertexList>();
+  object->Mesh->FaceList = std::make_unique<TASEMeshFaceList>();
+  return object;
+}
+
+}  // namespace
+
+std::unique_ptr<TASEGeomObject> Quad(int32_t materialRef, float x) {
+  auto object = MeshObject(materialRef);
   TASEMesh& mesh = *object->Mesh;
-  mesh.VertexList = std::make_unique<TASEMeshVertexList>();
   mesh.VertexList->Vertices = {{x, 0, 0}, {x + 1, 0, 0}, {x + 1, 1, 0}, {x, 1, 0}};
-  mesh.FaceList = std::make_unique<TASEMeshFaceList>();
   mesh.FaceList->Faces = {{.A = 0, .B = 1, .C = 2, .MaterialID = 0},
                           {.A = 0, .B = 2, .C = 3, .MaterialID = 1}};
   for (TASEFace& face : mesh.FaceList->Faces)
@@ -27,6 +38,27 @@ std::unique_ptr<TASEGeomObject> Quad(int32_t materialRef, float x) {
   mesh.TFaceList = std::make_unique<TASEMeshTFaceList>();
   mesh.TFaceList->TFaces = {{0, 1, 2}, {0, 2, 7}};  // 7: out of range, read as (0, 0)
   return object;
+}
+
+std::unique_ptr<TASEGeomObject> BoxObject(int32_t materialRef, TASEVector3 lo, TASEVector3 hi,
+                                          int repeats) {
+  auto object = MeshObject(materialRef);
+  TASEMesh& mesh = *object->Mesh;
+  for (int corner = 0; corner < 8; ++corner)
+    mesh.VertexList->Vertices.push_back(
+        {(corner & 1) ? hi.X : lo.X, (corner & 2) ? hi.Y : lo.Y, (corner & 4) ? hi.Z : lo.Z});
+  const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                           {1, 3, 7, 5}, {3, 2, 6, 7}, {2, 0, 4, 6}};
+  for (int r = 0; r < repeats; ++r)
+    for (const auto& q : quads) {
+      mesh.FaceList->Faces.push_back({.A = q[0], .B = q[1], .C = q[2]});
+      mesh.FaceList->Faces.push_back({.A = q[0], .B = q[2], .C = q[3]});
+    }
+  return object;
+}
+
+std::unique_ptr<TASEGeomObject> Cube(int32_t materialRef, float x) {
+  return BoxObject(materialRef, {x - 1, -1, -1}, {x + 1, 1, 1});
 }
 
 std::string FanModel(const std::vector<TPoint3>& points, const char* diffuse) {

@@ -19,6 +19,13 @@ std::unique_ptr<TASEMaterial> Material(TASEColor diffuse);
 // Face 1's last texture corner lies outside the texture vertex list.
 std::unique_ptr<TASEGeomObject> Quad(int32_t materialRef, float x = 0);
 
+// A closed box from lo to hi, its 12 faces wound counter-clockwise seen from
+// outside, listed `repeats` times (which framing counts as more faces).
+std::unique_ptr<TASEGeomObject> BoxObject(int32_t materialRef, TASEVector3 lo, TASEVector3 hi,
+                                          int repeats = 1);
+// The box of side 2 about (x, 0, 0).
+std::unique_ptr<TASEGeomObject> Cube(int32_t materialRef, float x = 0);
+
 struct TPoint3 {
   double X, Y, Z;
 };

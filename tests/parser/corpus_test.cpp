@@ -41,8 +41,8 @@ const CorpusFile kCorpus[] = {
     {"19_football_redcard.ase", 1, 12, 8, 1, nullptr, 0, "loads"},
     {"28_cafu_tonnetest_lod5_mapchannel.ase", 1, 12, 8, 1,
      "'-1.#IND' is not a valid floating point value", 136,
-     "*MESH_MAPPINGCHANNEL is not a mesh keyword, but the *MESH_TVERTLIST inside it is acted "
-     "on, and its first value -1.#IND is no real number"},
+     "*MESH_MAPPINGCHANNEL is read aside, and the mesh reads the *MESH_TVERTLIST inside it as "
+     "it always did: its first value -1.#IND is no real number"},
     {"29_cafu_lamp1_lightray3d.ase", 1, 34, 30, 1, nullptr, 0, "loads"},
     {"30_cafu_regal_dirt_lightray3d.ase", 16, 96, 112, 4, nullptr, 0, "loads"},
     {"31_vreng_liberty.ase", 1, 2849, 1450, 1, nullptr, 0,

@@ -238,16 +238,22 @@ const char* const kCompleteDocument = R"({
        "MaterialID": 0, "SmoothingGroups": 0}]},
     "Normals": {"VertexNormals": [[0, 0, 1], [0, 0, 1], [0, 0, 0], [0, 0, 1]],
                 "FaceNormals": [[0, 0, 1], [0, 0, -1]]},
-    "TVertexList": {"TVertices": [[0, 0, 0], [1, 0, 0], [0.5, 1, 0]]},
+    "TVertexList": {"TVertices": [[0.25, 0.75, 0], [0.5, 0.5, 0]]},
     "CVertexList": {"CVertices": [[1, 0, 0, 0], [0, 0, 1, 0]]},
-    "TFaceList": {"TFaces": [[0, 1, 2], [1, 2, 0]]},
+    "TFaceList": {"TFaces": [[0, 0, 0], [0, 1, 1]]},
     "CFaceList": {"CFaces": [[0, 0, 0], [0, 1, 1]]},
-    "TimeValue": 0, "NumVertex": 4, "NumFaces": 2, "NumTVertex": 3, "NumCVertex": 2},
-   "MotionBlur": false, "CastShadow": true, "RecvShadow": true, "MaterialRef": 0}],
+    "TimeValue": 0, "NumVertex": 4, "NumFaces": 2, "NumTVertex": 3, "NumCVertex": 2,
+    "MapChannels": [null,
+     {"TVertexList": {"TVertices": [[0, 0, 0], [1, 0, 0], [0.5, 1, 0]]},
+      "TFaceList": {"TFaces": [[0, 1, 2], [1, 2, 0]]}},
+     {"TVertexList": {"TVertices": [[0.25, 0.75, 0], [0.5, 0.5, 0]]},
+      "TFaceList": {"TFaces": [[0, 0, 0], [0, 1, 1]]}}]},
+   "MotionBlur": false, "CastShadow": true, "RecvShadow": true, "MaterialRef": 0,
+   "NodeParent": "Grouped"}],
  "Groups": [
   {"Name": "Pair", "GeomObjects": [
     {"NodeName": "Grouped", "NodeTM": null, "Mesh": null, "MotionBlur": false,
-     "CastShadow": false, "RecvShadow": false, "MaterialRef": 2}]}]
+     "CastShadow": false, "RecvShadow": false, "MaterialRef": 2, "NodeParent": ""}]}]
 })";
 
 TEST(DumpTool, CompleteFile) {

@@ -1,13 +1,17 @@
 // The nesting declaration (ase_grammar.h) against the block readers
 // themselves: every reader is reached the way the declaration says, and
 // there, for every keyword, the loaded documents show whether the keyword's
-// block is read by a reader of its own, which reader that is, and whether a
-// top-level block met there is read. The mending pass takes the nesting from
-// the declaration alone, so this is what keeps it reading files as the
-// strict reading does.
+// block is read by a reader of its own alone, which reader that is, and
+// whether a top-level block met there is read. Inside a block kept aside
+// the reader around it reads every token too, and the mending pass follows
+// that reader there. The mending pass takes the nesting from the
+// declaration alone, so this is what keeps it reading files as the strict
+// reading does.
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ase_model/ase_grammar.h"
 #include "parser_test_util.h"
@@ -39,6 +43,7 @@ const Probe kProbes[] = {
     {Reader::CFaceList, "*MESH_CFACE 0 1 2 3"},
     {Reader::Normals, "*MESH_VERTEXNORMAL 0 1 2 3"},
     {Reader::Group, "*GEOMOBJECT { }"},
+    {Reader::MapChannel, "*MESH_TVERTLIST { }"},
 };
 
 std::string ProbeOf(Reader reader) {
@@ -63,9 +68,14 @@ std::string Preamble(Before before) {
 }
 
 // Where a reader reads: the text that opens the blocks around it, from the
-// top level down, and the text that closes them.
+// top level down, and the text that closes them; the reader whose reading
+// counts there (the reader itself, or inside a block kept aside the one
+// around it, as the mending pass has it); and the keywords of the blocks
+// kept aside on the way.
 struct Path {
   std::string open, close;
+  Reader counts = Reader::Top;
+  std::vector<Kw> aside;
 };
 
 // The shortest way into each reader by the declaration.
@@ -80,7 +90,8 @@ std::array<std::optional<Path>, kReaderCount> DeclaredPaths() {
       if (!outer || inner) continue;
       inner = Path{
           outer->open + " " + std::string(KeywordSpelling(s.keyword)) + Preamble(s.before) + " {",
-          " }" + outer->close};
+          " }" + outer->close, s.kept == Kept::Aside ? outer->counts : s.inner, outer->aside};
+      if (s.kept == Kept::Aside) inner->aside.push_back(s.keyword);
       grew = true;
     }
   }
@@ -136,16 +147,18 @@ TEST_F(Grammar, EveryReaderReadsItsProbe) {
   }
 }
 
-// A keyword opens a block of its own exactly where the declaration says: its
-// empty block loads, and the probe of the reader around it, put inside the
-// block, is not read as if it stood after the block, as it is when that
-// reader reads the block's tokens itself. Every preamble is tried, so that
-// one the declaration does not name cannot hide a block.
+// A keyword opens a block that a reader of its own reads alone exactly where
+// the declaration says: its empty block loads, and the probe of the reader
+// whose reading counts there, put inside the block, is not read as if it
+// stood after the block, as it is when that reader reads the block's tokens
+// itself (as it does those of a block kept aside). Every preamble is tried,
+// so that one the declaration does not name cannot hide a block.
 TEST_F(Grammar, KeywordsOpenBlocksWhereDeclared) {
   for (size_t i = 1; i < kReaderCount; ++i) {
     const Reader reader = static_cast<Reader>(i);
     const Path& path = PathTo(reader);
-    const std::string probe = ProbeOf(reader);
+    const Reader counts = path.counts;
+    const std::string probe = ProbeOf(counts);
     for (int k = 1; k < kKeywordCount; ++k) {
       const Kw keyword = static_cast<Kw>(k);
       const std::string spelling(KeywordSpelling(keyword));
@@ -156,7 +169,8 @@ TEST_F(Grammar, KeywordsOpenBlocksWhereDeclared) {
                               Load(head + " } " + probe + path.close) &&
                           !Load(head + " }" + path.close).failed);
       }
-      EXPECT_EQ(opens, Opened(reader, keyword) != Reader::None) << Name(reader) << ", " << spelling;
+      EXPECT_EQ(opens, OwnReader(counts, keyword) != Reader::None)
+          << Name(reader) << ", " << spelling;
     }
   }
 }
@@ -179,8 +193,9 @@ TEST_F(Grammar, BlocksAreReadByTheDeclaredReader) {
 }
 
 // A top-level block met where a reader reads is read there, or lost, as the
-// declaration says: the document holds one scene, material list, object or
-// group more than without it, or not.
+// declaration says for the reader whose reading counts there: the document
+// holds one scene, material list, object or group more than without it, or
+// not. One kept aside is lost inside a block kept aside for its keyword.
 TEST_F(Grammar, TopLevelBlocksAreReadWhereHeld) {
   struct Counts {
     bool scene, materials;
@@ -210,7 +225,11 @@ TEST_F(Grammar, TopLevelBlocksAreReadWhereHeld) {
       const Reader reader = static_cast<Reader>(i);
       const bool read = count(BlockIn(reader, keyword, before, inside)) !=
                         count(PathTo(reader).open + PathTo(reader).close);
-      EXPECT_EQ(read, Holds(reader, keyword)) << Name(reader) << ", " << KeywordSpelling(keyword);
+      const Path& path = PathTo(reader);
+      const bool insideItsKind =
+          std::find(path.aside.begin(), path.aside.end(), keyword) != path.aside.end();
+      EXPECT_EQ(read, Holds(path.counts, keyword) && !insideItsKind)
+          << Name(reader) << ", " << KeywordSpelling(keyword);
     }
   }
 }

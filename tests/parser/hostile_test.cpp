@@ -92,7 +92,20 @@ INSTANTIATE_TEST_SUITE_P(
              nullptr},
         Case{"MillionNestedSubMaterialsUnclosed",
              "*MATERIAL_LIST { *MATERIAL 0 { " + Repeat("*SUBMATERIAL 0 { ", 1000000),
-             "Brackets do not match!"}),
+             "Brackets do not match!"},
+        // What is read aside is read aside once for each keyword: a keyword
+        // inside a stretch read aside for it is passed over.
+        Case{"MillionNestedMappingChannels",
+             "*GEOMOBJECT { *MESH { " +
+                 Repeat("*MESH_MAPPINGCHANNEL 2 { *MESH_TVERTLIST { } ", 1000000) + kMillionClose +
+                 "} }",
+             nullptr},
+        Case{"MillionNestedMappingChannelsUnclosed",
+             "*GEOMOBJECT { *MESH { " + Repeat("*MESH_MAPPINGCHANNEL 2 { ", 1000000),
+             "Brackets do not match!"},
+        Case{"MillionParentsInOneUnclosedName",
+             "*GEOMOBJECT { *NODE_PARENT \"a " + Repeat("*NODE_PARENT b ", 1000000) + "}",
+             nullptr}),
     PrintCase);
 
 // --- 100 MB tokens and strings ---------------------------------------------

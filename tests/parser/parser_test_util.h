@@ -83,35 +83,42 @@ inline std::string DumpJson(const TASEFile& doc) {
 #endif
 }
 
-// The JSON of a document without the keys that sub-materials and smoothing
-// groups brought: what the dump wrote before them.
+// The end of the JSON value that starts at `at`: a string, a number, a
+// word, or an array or object up to its matching bracket.
+inline size_t JsonValueEnd(const std::string& json, size_t at) {
+  size_t end = at;
+  if (json[at] != '"' && json[at] != '[' && json[at] != '{') {
+    while (end < json.size() && std::string_view(",]} \n").find(json[end]) == std::string::npos)
+      ++end;
+    return end;
+  }
+  int depth = 0;
+  bool inString = false;
+  do {
+    const char c = json[end++];
+    if (inString) {
+      if (c == '\\') ++end;
+      inString = c != '"';
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      ++depth;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  } while ((depth > 0 || inString) && end < json.size());
+  return end;
+}
+
+// The JSON of a document without the keys that later fields brought
+// (sub-materials, smoothing groups, node parents, mapping channels): what the
+// dump wrote before them.
 inline std::string WithoutNewKeys(std::string json) {
   // Quotes inside JSON strings are escaped, so these keys only match as keys.
-  for (size_t at; (at = json.find(",\"SmoothingGroups\":")) != std::string::npos;) {
-    size_t end = at + std::string_view(",\"SmoothingGroups\":").size();
-    while (end < json.size() && json[end] >= '0' && json[end] <= '9')
-      ++end;
-    json.erase(at, end - at);
-  }
-  for (size_t at; (at = json.find(", \"SubMaterials\": ")) != std::string::npos;) {
-    // The value is an array: skip to its matching bracket, strings aside.
-    size_t end = at + std::string_view(", \"SubMaterials\": ").size();
-    int depth = 0;
-    bool inString = false;
-    do {
-      const char c = json[end++];
-      if (inString) {
-        if (c == '\\') ++end;
-        inString = c != '"';
-      } else if (c == '"') {
-        inString = true;
-      } else if (c == '[' || c == '{') {
-        ++depth;
-      } else if (c == ']' || c == '}') {
-        --depth;
-      }
-    } while (depth > 0 && end < json.size());
-    json.erase(at, end - at);
+  for (const std::string_view key : {",\"SmoothingGroups\":", ", \"SubMaterials\": ",
+                                     ", \"NodeParent\": ", ", \"MapChannels\": "}) {
+    for (size_t at; (at = json.find(key)) != std::string::npos;)
+      json.erase(at, JsonValueEnd(json, at + key.size()) - at);
   }
   return json;
 }

@@ -38,6 +38,9 @@ TEST(ImageTest, DecodesTheFourFormatsBottomRowFirst) {
 TEST(ImageTest, BrokenHugeAndEmptyImagesFailWithAReason) {
   std::string truncated = test::CheckerboardPng(64, 64);
   truncated.resize(truncated.size() / 2);
+  // A chunk that claims 700 MB in a file of a few dozen bytes: the decoder
+  // would reserve the claim before reading it.
+  std::string overlong = test::PngHeader(8, 8) + std::string("\x2a\x4d\x45\x53IDAT", 8) + "data";
   struct {
     const char* what;
     std::string bytes;
@@ -54,6 +57,7 @@ TEST(ImageTest, BrokenHugeAndEmptyImagesFailWithAReason) {
       {"JPEG Huffman table too long", test::JpegWithOversizedHuffmanTable(), kTextureMemoryBudget},
       {"the same after fill bytes", "\xFF\xFF\xFF" + test::JpegWithOversizedHuffmanTable(),
        kTextureMemoryBudget},
+      {"PNG chunk longer than the file", overlong, kTextureMemoryBudget},
   };
   for (const auto& c : cases) {
     TImage image;
@@ -61,6 +65,16 @@ TEST(ImageTest, BrokenHugeAndEmptyImagesFailWithAReason) {
     EXPECT_FALSE(DecodeImage(c.bytes, c.budget, image, error)) << c.what;
     EXPECT_FALSE(error.empty()) << c.what;
   }
+}
+
+TEST(ImageTest, PngChunksFitWalksTheChunksOfAWholeFile) {
+  const std::string png = test::CheckerboardPng(16, 16);
+  EXPECT_TRUE(PngChunksFit(png));
+  EXPECT_TRUE(PngChunksFit("not a PNG at all"));
+  // Bytes after the end chunk are not the decoder's concern.
+  EXPECT_TRUE(PngChunksFit(png + "trailing"));
+  // A data chunk cut short by the end of the file.
+  EXPECT_FALSE(PngChunksFit(png.substr(0, 33) + std::string("\0\0\1\0IDAT", 8) + "short"));
 }
 
 TEST(ImageTest, ShrinkToFitHalvesUntilBothSidesFit) {

@@ -24,6 +24,35 @@ TEST(TextureSearchTest, SplitsOnBothSeparatorsAndDropsTheDrive) {
   EXPECT_EQ(SplitBitmapPath(""), (Parts{}));
 }
 
+TEST(TextureSearchTest, NoneEmptyNamesAndBareExtensionsNameNoImage) {
+  struct Case {
+    const char* written;
+    bool names;
+  } const cases[] = {
+      {"None", false},
+      {"none", false},
+      {" NONE ", false},
+      {"<none>", false},
+      {"(None)", false},
+      {"", false},
+      {" \t ", false},
+      {"\\.bmp", false},
+      {".tga", false},
+      {"C:", false},
+      {"C:\\maps\\", false},
+      {"textures/", false},
+      {"..", false},
+      {"wood.tga", true},
+      {"C:\\maps\\none.tga", true},
+      {"None.png", true},
+      {"maps/.hidden.tga", true},
+      {"noext", true},
+      {"\\\\server\\share\\a b.jpg", true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(NamesImageFile(c.written), c.names) << '"' << c.written << '"';
+}
+
 TEST(TextureSearchTest, FindsTheFileInTheListedOrder) {
   // The model is always base/game/models/plane/plane.ase; each case creates
   // the files listed (relative to base) and names the one to be found.

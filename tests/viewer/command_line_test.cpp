@@ -108,12 +108,13 @@ TEST_F(CommandLineTest, ArgumentsGiveTheActionAndTheRing) {
   }
 }
 
-TEST_F(CommandLineTest, TextureFoldersGoWithPaths) {
+TEST_F(CommandLineTest, TextureFoldersAndNoSpinGoWithPaths) {
   struct Case {
     std::vector<std::string> arguments;
     Action action;
     std::vector<std::string> roots;
     std::string error;  // a part of the message; empty when none
+    bool spin = true;
   };
   const Case cases[] = {
       {{"--textures", "empty", "single.txt"}, Action::Run, {"empty"}, ""},
@@ -131,6 +132,10 @@ TEST_F(CommandLineTest, TextureFoldersGoWithPaths) {
       {{"--textures="}, Action::Fail, {}, "'': no such folder"},
       {{"--textures", "empty"}, Action::Fail, {}, "--textures needs a PATH"},
       {{"--textures", "empty", "--help"}, Action::Help, {}, ""},
+      {{"--no-spin", "single.txt"}, Action::Run, {}, "", false},
+      {{"single.txt", "--no-spin", "--textures", "empty"}, Action::Run, {"empty"}, "", false},
+      {{"--no-spin"}, Action::Fail, {}, "--no-spin needs a PATH"},
+      {{"--", "--no-spin"}, Action::Fail, {}, "cannot open '--no-spin'"},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -141,6 +146,7 @@ TEST_F(CommandLineTest, TextureFoldersGoWithPaths) {
     EXPECT_EQ(result.Action, c.action);
     if (c.action == Action::Run) {
       EXPECT_EQ(result.TextureRoots, c.roots);
+      EXPECT_EQ(result.Spin, c.spin);
     }
     if (c.error.empty()) {
       EXPECT_EQ(result.Error, "");
@@ -163,11 +169,19 @@ TEST_F(CommandLineTest, UnreadableFolderIsAnError) {
 TEST(CommandLineTexts, VersionAndHelp) {
   EXPECT_EQ(VersionText(), "tessaly " TESSALY_PROJECT_VERSION);
   const std::string help = HelpText();
-  EXPECT_EQ(help.rfind("Usage: tessaly [--help] [--version] [--textures DIR]... [PATH...]\n", 0),
-            0u);
-  for (const char* key :
-       {"left drag", "right drag", "] and [", "Home", "  T  ", "  S  ", "  W  ", "--textures DIR"})
-    EXPECT_NE(help.find(key), std::string::npos) << key;
+  EXPECT_EQ(
+      help.rfind("Usage: tessaly [--help] [--version] [--textures DIR]... [--no-spin] [PATH...]\n",
+                 0),
+      0u);
+  // Every input of file mode, after its heading.
+  const size_t fileMode = help.find("Mouse and keys with PATH:");
+  ASSERT_NE(fileMode, std::string::npos);
+  for (const char* input :
+       {"  left drag  ", "  middle drag", "Shift + left drag", "  wheel  ", "  right drag  ",
+        "  F  ", "  Home  ", "  ] and [  ", "  T  ", "  S  ", "  W  ", "  B  "})
+    EXPECT_NE(help.find(input, fileMode), std::string::npos) << input;
+  for (const char* option : {"--textures DIR", "--no-spin"})
+    EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// The file mode: framing through the recorded OpenGL calls, the ring, the
-// title, errors that keep the viewer open, reload on save and dropped files.
-// The frame's box itself is the mesh layer's (tests/mesh).
+// The file mode: its camera through the recorded OpenGL calls and the
+// mouse, the ring, the title, errors that keep the viewer open, reload on
+// save and dropped files. The camera's own maths are tested in tests/view.
 #include "viewer/file_mode.h"
 
 #include <gtest/gtest.h>
@@ -8,11 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,7 @@
 #include "gl_binding/gl_recorder.h"
 #include "mesh/model_frame.h"
 #include "test_models.h"
+#include "view/pick.h"
 #include "viewer/file_renderer.h"
 #include "viewer/render_context.h"
 #include "viewer/viewer_state.h"
@@ -32,68 +36,7 @@ using test::Box;
 using test::FanModel;
 using testing::TFakeWindowSystem;
 
-// --- Framing -----------------------------------------------------------------
-
-// The model-view calls after the viewer's own placement: scale, then move
-// the box's centre to the origin.
-struct TRecordedFrame {
-  float Scale = 0;
-  TASEVector3 Translate;
-  bool Normalize = false;
-  size_t Vertices = 0;
-};
-
-TRecordedFrame RecordFrame(const std::string& text) {
-  TGLRecorder recorder;
-  TFakeWindowSystem windowSystem(recorder);
-  TASEFile document;
-  document.LoadFromText(text);
-  const TModelFrame frame = FrameModel(document);
-  TFileModel model;
-  model.Build(document, {});
-  RenderFileScene(&model, frame, {});
-  TRecordedFrame result;
-  const auto& calls = recorder.Calls;
-  auto scale =
-      std::find_if(calls.begin(), calls.end(), [](auto& c) { return c.Name == "glScalef"; });
-  EXPECT_NE(scale, calls.end());
-  if (scale == calls.end()) return result;
-  EXPECT_EQ(scale->Args[0], scale->Args[1]);
-  EXPECT_EQ(scale->Args[0], scale->Args[2]);
-  result.Scale = float(scale->Args[0]);
-  const auto& translate = *(scale + 1);
-  EXPECT_EQ(translate.Name, "glTranslatef");
-  result.Translate = {float(translate.Args[0]), float(translate.Args[1]), float(translate.Args[2])};
-  for (const auto& c : calls) {
-    if (c.Name == "glEnable" && c.Args[0] == GL_NORMALIZE) result.Normalize = true;
-    if (c.Name == "glDrawElements") result.Vertices += size_t(c.Args[1]);
-  }
-  // The placement is the viewer's, and the frame is presented.
-  EXPECT_EQ(recorder.Lines()[6], FormatGLCall("glRotatef", {-90, 1, 0, 0}));
-  EXPECT_EQ(calls.back().Name, "SwapBuffers");
-  return result;
-}
-
-TEST(FramingTest, TinyAndHugeModelsComeOutTheSameSize) {
-  // The same shape in hundredths and in thousands of units, off the origin.
-  const TRecordedFrame tiny = RecordFrame(FanModel(Box({0.01, 0.02, 0.0}, {0.02, 0.04, 0.03})));
-  const TRecordedFrame huge =
-      RecordFrame(FanModel(Box({10000, 20000, -5000}, {20000, 40000, 25000})));
-  const double diagonal = std::sqrt(0.01 * 0.01 + 0.02 * 0.02 + 0.03 * 0.03);
-  EXPECT_NEAR(tiny.Scale * diagonal, kFramedDiameter, 1e-4);
-  EXPECT_NEAR(huge.Scale * diagonal * 1e6, kFramedDiameter, 1e-4);
-  EXPECT_NEAR(tiny.Translate.X, -0.015, 1e-7);
-  EXPECT_NEAR(tiny.Translate.Y, -0.03, 1e-7);
-  EXPECT_NEAR(tiny.Translate.Z, -0.015, 1e-7);
-  EXPECT_EQ(huge.Translate.X, -15000);
-  EXPECT_EQ(huge.Translate.Y, -30000);
-  EXPECT_EQ(huge.Translate.Z, -10000);
-  EXPECT_TRUE(tiny.Normalize && huge.Normalize) << "lighting must survive the scale";
-  EXPECT_EQ(tiny.Vertices, 12u);
-  // The framed size is about two thirds of the view's height at distance 15.
-  const double viewHeight = 2 * 15 * std::tan(kFieldOfView / 2 * std::acos(-1.0) / 180);
-  EXPECT_NEAR(kFramedDiameter / viewHeight, 2.0 / 3.0, 1e-12);
-}
+// --- Drawing -----------------------------------------------------------------
 
 TEST(FramingTest, ObjectsWithoutMaterialAreGrey) {
   TGLRecorder recorder;
@@ -104,7 +47,8 @@ TEST(FramingTest, ObjectsWithoutMaterialAreGrey) {
   model.Draw({});
   const std::vector<std::string> lines = recorder.Lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(),
-                      FormatGLCall("glMaterialfv", {GL_FRONT, GL_DIFFUSE, 0.75f, 0.75f, 0.75f, 1})),
+                      FormatGLCall("glMaterialfv",
+                                   {GL_FRONT_AND_BACK, GL_DIFFUSE, 0.75f, 0.75f, 0.75f, 1})),
             lines.end());
 }
 
@@ -230,27 +174,187 @@ TEST_F(FileModeTest, TitleCountsWarnings) {
   EXPECT_EQ(FileModeTitle(), "w.ase (1/1) - Tessaly - 3 warnings");
 }
 
-TEST_F(FileModeTest, HomeResetsTheViewAndOtherMessagesReachTheViewer) {
-  Start({Write("a.ase", kGood)});
-  Viewer.SpinAngle = 1234;
-  Viewer.TiltAngle = -77;
-  Viewer.ViewDistance = 400;
-  Key(VK_HOME);
-  EXPECT_EQ(Viewer.SpinAngle, 0);
-  EXPECT_EQ(Viewer.TiltAngle, 0);
-  EXPECT_EQ(Viewer.ViewDistance, 15);
+// The matrices of the latest frame: the projection, then the view.
+struct TFrameMatrices {
+  TMatrix4 Projection{}, View{};
+  std::vector<double> Viewport;
+};
 
-  Viewer.LastMouse = {10, 10};
-  FileModeWindowProc(WM_MOUSEMOVE, MK_LBUTTON, MakeLParam(30, 10));
-  EXPECT_EQ(Viewer.SpinAngle, 20);
-  FileModeWindowProc(WM_APP, 0, 0);
-  EXPECT_EQ(Viewer.SpinAngle, 21);
+// Where a point lands in pixels (x right, y down) through the matrices.
+std::array<double, 2> Place(const TFrameMatrices& m, const TVector3d& p) {
+  const double in[4] = {p.X, p.Y, p.Z, 1};
+  double eye[4] = {}, clip[4] = {};
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c)
+      eye[r] += m.View[size_t(c * 4 + r)] * in[c];
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c)
+      clip[r] += m.Projection[size_t(c * 4 + r)] * eye[c];
+  return {(clip[0] / clip[3] + 1) * m.Viewport[2] / 2, (1 - clip[1] / clip[3]) * m.Viewport[3] / 2};
+}
+
+TEST_F(FileModeTest, EachFileStartsFromItsStartingViewThroughItsOwnMatrices) {
+  // The same shape in hundredths and in ten thousands of units, off the
+  // origin: the same picture.
+  Start({Write("tiny.ase", FanModel(Box({0.01, 0.02, 0.0}, {0.02, 0.04, 0.03}))),
+         Write("huge.ase", FanModel(Box({10000, 20000, -5000}, {20000, 40000, 25000})))});
+  std::vector<std::array<double, 2>> corners[2];
+  for (int file = 0; file < 2; ++file) {
+    SCOPED_TRACE(file == 0 ? "tiny" : "huge");
+    EXPECT_EQ(Tick(), 12u);
+    TFrameMatrices m;
+    std::vector<std::vector<double>> loaded;
+    for (const TGLCall& c : recorder.Calls) {
+      if (c.Name == "glLoadMatrixd") loaded.push_back(c.Args);
+      if (c.Name == "glViewport") m.Viewport = c.Args;
+      EXPECT_NE(c.Name, "glRotatef") << "the viewer's own placement";
+    }
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_EQ(m.Viewport, (std::vector<double>{0, 0, 800, 600}));
+    std::copy(loaded[0].begin(), loaded[0].end(), m.Projection.begin());
+    std::copy(loaded[1].begin(), loaded[1].end(), m.View.begin());
+    // The camera's own matrices, the camera after one tick of the spin.
+    const TCameraView view = FileModeView();
+    EXPECT_EQ(m.Projection, PerspectiveMatrix(view, 800.0 / 600));
+    EXPECT_EQ(m.View, LookAtMatrix(view));
+    TTurntable start = StartingCamera(FrameGeometry(FileMode.Model.Mesh()), 800.0 / 600);
+    Orbit(start, 1, 0);
+    EXPECT_EQ(FileMode.Camera.Azimuth, start.Azimuth);
+    EXPECT_EQ(FileMode.Camera.Distance, start.Distance);
+    const TBox& box = FileMode.Framing.Frame;
+    for (int corner = 0; corner < 8; ++corner)
+      corners[file].push_back(
+          Place(m, {(corner & 1) ? box.Max.X : box.Min.X, (corner & 2) ? box.Max.Y : box.Min.Y,
+                    (corner & 4) ? box.Max.Z : box.Min.Z}));
+    Key(VK_OEM_6);
+  }
+  for (size_t k = 0; k < 8; ++k) {
+    EXPECT_NEAR(corners[0][k][0], corners[1][k][0], 1e-3);
+    EXPECT_NEAR(corners[0][k][1], corners[1][k][1], 1e-3);
+  }
+
+  // A new client size: the viewport and the aspect follow, and a minimised
+  // window is only cleared.
+  FileModeWindowProc(WM_SIZE, 0, MakeLParam(300, 700));
   Tick();
-  EXPECT_EQ(Viewer.SpinAngle, 22);
+  const std::vector<std::string> lines = recorder.Lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), FormatGLCall("glViewport", {0, 0, 300, 700})),
+            lines.end());
+  FileModeWindowProc(WM_SIZE, 0, MakeLParam(0, 0));
+  EXPECT_EQ(Tick(), 0u);
+}
+
+TEST_F(FileModeTest, TheMouseTurnsPansAndZoomsAndHomeGoesBack) {
+  Start({Write("a.ase", FanModel(Box({-1, -1, -1}, {1, 1, 1})))});
+  const TTurntable start = FileMode.Camera;
+  EXPECT_EQ(start.Azimuth, kStartAzimuth);
+  EXPECT_EQ(start.Elevation, kStartElevation);
+  Tick();
+  Tick();
+  EXPECT_EQ(FileMode.Camera.Azimuth, kStartAzimuth + 2) << "one degree a tick";
+  FileModeWindowProc(WM_APP, 0, 0);
+  EXPECT_EQ(FileMode.Camera.Azimuth, kStartAzimuth + 3);
+
+  // A move without buttons only notes the cursor; a left drag turns and
+  // tilts, and stops the spin.
+  FileModeWindowProc(WM_MOUSEMOVE, 0, MakeLParam(100, 100));
+  EXPECT_EQ(FileMode.Camera.Azimuth, kStartAzimuth + 3);
+  FileModeWindowProc(WM_MOUSEMOVE, MK_LBUTTON, MakeLParam(130, 90));
+  EXPECT_EQ(FileMode.Camera.Azimuth, kStartAzimuth + 33);
+  EXPECT_EQ(FileMode.Camera.Elevation, kStartElevation - 10);
+  EXPECT_FALSE(FileMode.Spin);
+  Tick();
+  EXPECT_EQ(FileMode.Camera.Azimuth, kStartAzimuth + 33);
+
+  // A button press starts a drag where it is: no jump from the last move.
+  FileModeWindowProc(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(500, 500));
+  FileModeWindowProc(WM_MOUSEMOVE, MK_LBUTTON, MakeLParam(500, 510));
+  EXPECT_EQ(FileMode.Camera.Azimuth, kStartAzimuth + 33);
+  EXPECT_EQ(FileMode.Camera.Elevation, kStartElevation);
+
+  // Middle drags and Shift with left drags pan; positions left of the
+  // window come as negative numbers.
+  for (WPARAM keys : {MK_MBUTTON, MK_LBUTTON | MK_SHIFT}) {
+    const TTurntable before = FileMode.Camera;
+    FileModeWindowProc(WM_MOUSEMOVE, keys, MakeLParam(uint32_t(-20), 510));
+    EXPECT_EQ(FileMode.Camera.Azimuth, before.Azimuth);
+    EXPECT_EQ(FileMode.Camera.Distance, before.Distance);
+    const TVector3d moved = FileMode.Camera.Target - before.Target;
+    const double unit =
+        2 * before.Distance * std::tan(kViewFieldOfView / 2 * std::numbers::pi / 180) / 600;
+    EXPECT_NEAR(Length(moved), 520 * unit, 1e-9) << keys;
+    FileModeWindowProc(WM_MOUSEMOVE, 0, MakeLParam(500, 510));
+  }
+
+  // The wheel and the right drag zoom toward the model under the cursor:
+  // the middle of the window shows the cube.
+  double distance = FileMode.Camera.Distance;
+  FileModeWindowProc(WM_MOUSEWHEEL, MakeWheelWParam(kWheelDelta, 0), MakeLParam(400, 300));
+  EXPECT_NEAR(FileMode.Camera.Distance, 0.8 * distance, 1e-12);
+  distance = FileMode.Camera.Distance;
+  FileModeWindowProc(WM_MOUSEWHEEL, MakeWheelWParam(-2 * kWheelDelta, 0), MakeLParam(400, 300));
+  EXPECT_NEAR(FileMode.Camera.Distance, distance / 0.64, 1e-12);
+  distance = FileMode.Camera.Distance;
+  FileModeWindowProc(WM_RBUTTONDOWN, MK_RBUTTON, MakeLParam(400, 300));
+  FileModeWindowProc(WM_MOUSEMOVE, MK_RBUTTON, MakeLParam(400, 400));
+  EXPECT_NEAR(FileMode.Camera.Distance, distance / 2, 1e-12);
+
+  // Home: the starting view, spinning again.
+  Key(VK_HOME);
+  EXPECT_EQ(FileMode.Camera.Azimuth, start.Azimuth);
+  EXPECT_EQ(FileMode.Camera.Elevation, start.Elevation);
+  EXPECT_EQ(FileMode.Camera.Distance, start.Distance);
+  EXPECT_EQ(FileMode.Camera.Target.X, start.Target.X);
+  EXPECT_TRUE(FileMode.Spin);
 
   FileModeWindowProc(WM_DESTROY, 0, 0);
   EXPECT_EQ(Viewer.CurrentDocument, nullptr);
   EXPECT_EQ(recorder.Calls.back().Name, "Sleep");
+  EXPECT_EQ(Viewer.SpinAngle, 0) << "the viewer's own view is not file mode's";
+}
+
+TEST_F(FileModeTest, WithoutSpinItStartsStillAndHomeKeepsItStill) {
+  StartFileMode({Write("a.ase", kGood)}, {}, false);
+  LoadFirstFile();
+  Tick();
+  EXPECT_EQ(FileMode.Camera.Azimuth, kStartAzimuth);
+  Key(VK_HOME);
+  Tick();
+  EXPECT_FALSE(FileMode.Spin);
+  EXPECT_EQ(FileMode.Camera.Azimuth, kStartAzimuth);
+}
+
+TEST_F(FileModeTest, FFramesTheObjectUnderTheCursor) {
+  // Two cubes side by side; F over the right one frames it, F over empty
+  // space changes nothing.
+  std::string text = FanModel(Box({-3, -1, -1}, {-1, 1, 1}));
+  const std::string second = FanModel(Box({1, -1, -1}, {3, 1, 1}));
+  text += second.substr(second.find("*GEOMOBJECT"));
+  StartFileMode({Write("two.ase", text)}, {}, false);
+  LoadFirstFile();
+  ASSERT_EQ(FileMode.Model.Mesh().Objects.size(), 2u);
+  const TTurntable start = FileMode.Camera;
+
+  FileModeWindowProc(WM_MOUSEMOVE, 0, MakeLParam(5, 5));  // the background
+  Key(kKeyFrameObject);
+  EXPECT_EQ(FileMode.Camera.Distance, start.Distance);
+
+  // The pixel that shows the right cube's middle.
+  const TCameraView view = FileModeView();
+  std::optional<TPoint> over;
+  for (int x = 400; x < 800 && !over; x += 4) {
+    const std::optional<TPickHit> hit =
+        Pick(FileMode.Model.Mesh(), PixelRay(view, x, 300, 800, 600));
+    if (hit && hit->Object == 1) over = TPoint{x, 300};
+  }
+  ASSERT_TRUE(over.has_value());
+  FileModeWindowProc(WM_MOUSEMOVE, 0, MakeLParam(uint32_t(over->X), uint32_t(over->Y)));
+  Key(kKeyFrameObject);
+  const TTurntable framed =
+      FrameBox(start, FileMode.Model.Mesh().Objects[1].Box, 800.0 / 600, kObjectFill);
+  EXPECT_EQ(FileMode.Camera.Target.X, 2);
+  EXPECT_EQ(FileMode.Camera.Distance, framed.Distance);
+  EXPECT_EQ(FileMode.Camera.Azimuth, start.Azimuth);
 }
 
 TEST_F(FileModeTest, KeysSwitchTexturesSmoothingAndWireframe) {
@@ -288,6 +392,19 @@ TEST_F(FileModeTest, KeysSwitchTexturesSmoothingAndWireframe) {
   Key(kKeySmoothing);
   EXPECT_FALSE(FileMode.View.Textures || FileMode.View.Smoothing);
   EXPECT_EQ(Tick(), 3u);
+  // B: back faces culled, then drawn again.
+  auto bothSides = [&] {
+    Tick();
+    return std::any_of(recorder.Calls.begin(), recorder.Calls.end(), [](const TGLCall& c) {
+      return c.Name == "glDisable" && c.Args[0] == GL_CULL_FACE;
+    });
+  };
+  EXPECT_TRUE(bothSides());
+  Key(kKeyCulling);
+  EXPECT_TRUE(FileMode.View.CullBackFaces);
+  EXPECT_FALSE(bothSides());
+  Key(kKeyCulling);
+  EXPECT_TRUE(bothSides());
 }
 
 TEST_F(FileModeTest, ReloadsOnSaveKeepingTheViewAndTheLastGoodModel) {
@@ -295,9 +412,10 @@ TEST_F(FileModeTest, ReloadsOnSaveKeepingTheViewAndTheLastGoodModel) {
   ::testing::internal::CaptureStderr();
   Start({path});
   ASSERT_EQ(Tick(), 3u);
-  Viewer.SpinAngle = 40;
-  Viewer.TiltAngle = 30;
-  Viewer.ViewDistance = 20;
+  FileMode.Spin = false;
+  FileMode.Camera.Azimuth = 40;
+  FileMode.Camera.Elevation = 30;
+  FileMode.Camera.Distance = 20;
 
   // A save: seen at the first look half a second after the read, not before.
   Write("a.ase", kGoodTwo);
@@ -305,9 +423,9 @@ TEST_F(FileModeTest, ReloadsOnSaveKeepingTheViewAndTheLastGoodModel) {
   EXPECT_EQ(Tick(), 3u);
   fakeNow += 1;
   EXPECT_EQ(Tick(), 6u);
-  EXPECT_EQ(Viewer.SpinAngle, 42);
-  EXPECT_EQ(Viewer.TiltAngle, 30);
-  EXPECT_EQ(Viewer.ViewDistance, 20);
+  EXPECT_EQ(FileMode.Camera.Azimuth, 40);
+  EXPECT_EQ(FileMode.Camera.Elevation, 30);
+  EXPECT_EQ(FileMode.Camera.Distance, 20);
   EXPECT_EQ(windowSystem.Title, "a.ase (1/1) - Tessaly");
 
   // Half written: the last good model stays, the title says why.

@@ -80,9 +80,9 @@ TEST_F(FileModelTest, BatchesPerObjectAndMaterialWithGroupsAndGreyForMissingMate
   EXPECT_EQ(batches[0].Look.Diffuse, (std::array<GLfloat, 4>{1, 0, 0, 1}));
   EXPECT_EQ(batches[1].Look.Diffuse, (std::array<GLfloat, 4>{0, 0, 1, 1}));
   EXPECT_EQ(batches[2].Look.Diffuse, (std::array<GLfloat, 4>{0.75f, 0.75f, 0.75f, 1}));
-  EXPECT_EQ(batches[2].Smooth.Indices.size(), 6u);
-  EXPECT_EQ(batches[2].Smooth.CornerCount(), 4u);  // the flat quad shares its diagonal
-  EXPECT_EQ(batches[3].Smooth.Positions[0], 5.0f);
+  EXPECT_EQ(batches[2].Smooth->Indices.size(), 6u);
+  EXPECT_EQ(batches[2].Smooth->CornerCount(), 4u);  // the flat quad shares its diagonal
+  EXPECT_EQ(batches[3].Smooth->Positions[0], 5.0f);
 
   recorder_.Clear();
   model.Draw({});
@@ -110,9 +110,91 @@ TEST_F(FileModelTest, SetsItsLightAndTheAuthoredColours) {
   EXPECT_TRUE(has(FormatGLCall("glLightfv", {GL_LIGHT0, GL_AMBIENT, 0, 0, 0, 1})));
   EXPECT_TRUE(has(FormatGLCall("glLightfv", {GL_LIGHT0, GL_DIFFUSE, 0.8f, 0.8f, 0.8f, 1})));
   EXPECT_TRUE(has(FormatGLCall("glLightModelfv", {GL_LIGHT_MODEL_AMBIENT, 0.2f, 0.2f, 0.2f, 1})));
-  EXPECT_TRUE(has(FormatGLCall("glMaterialfv", {GL_FRONT, GL_AMBIENT, 1, 0, 0, 1})));
-  EXPECT_TRUE(has(FormatGLCall("glMaterialfv", {GL_FRONT, GL_DIFFUSE, 1, 0, 0, 1})));
+  EXPECT_TRUE(has(FormatGLCall("glMaterialfv", {GL_FRONT_AND_BACK, GL_AMBIENT, 1, 0, 0, 1})));
+  EXPECT_TRUE(has(FormatGLCall("glMaterialfv", {GL_FRONT_AND_BACK, GL_DIFFUSE, 1, 0, 0, 1})));
   EXPECT_TRUE(has(FormatGLCall("glDisable", {GL_COLOR_MATERIAL})));
+}
+
+TEST_F(FileModelTest, BothSidesLitUnlessBackFacesAreCulled) {
+  TASEFile document;
+  document.GeomObjects.push_back(Quad(0));
+  TFileModel model;
+  model.Build(document, {folder_, {}});
+  // The batches draw the mesh layer's arrays, which picking reads.
+  ASSERT_EQ(model.Mesh().Objects.size(), 1u);
+  EXPECT_EQ(model.Batches()[0].Smooth, &model.Mesh().Objects[0].Batches[0].Smooth);
+
+  const std::string twoSided = FormatGLCall("glLightModelfv", {GL_LIGHT_MODEL_TWO_SIDE, 1});
+  const std::string oneSided = FormatGLCall("glLightModelfv", {GL_LIGHT_MODEL_TWO_SIDE, 0});
+  const std::string noCulling = FormatGLCall("glDisable", {GL_CULL_FACE});
+  const std::string culling = FormatGLCall("glEnable", {GL_CULL_FACE});
+  for (bool cull : {false, true}) {
+    SCOPED_TRACE(cull ? "culled" : "both sides");
+    recorder_.Clear();
+    model.Draw({.CullBackFaces = cull});
+    const std::vector<std::string> lines = recorder_.Lines();
+    auto at = [&](const std::string& line) {
+      return std::find(lines.begin(), lines.end(), line) - lines.begin();
+    };
+    const auto end = static_cast<std::ptrdiff_t>(lines.size());
+    const auto draw = at(FormatGLCall("glDrawElements", {GL_TRIANGLES, 6, GL_UNSIGNED_INT}));
+    ASSERT_LT(draw, end);
+    if (cull) {
+      // The context's own state: back faces culled, one side lit.
+      for (const std::string& line : {twoSided, oneSided, noCulling, culling})
+        EXPECT_EQ(at(line), end) << line;
+    } else {
+      EXPECT_LT(at(twoSided), draw);
+      EXPECT_LT(at(noCulling), draw);
+      // And back as they were for whatever draws next.
+      EXPECT_GT(at(oneSided), draw);
+      EXPECT_GT(at(culling), draw);
+      EXPECT_LT(at(culling), end);
+    }
+  }
+}
+
+TEST_F(FileModelTest, ClosedObjectsSeenFromOutsideAreCulledAndLitOnOneSide) {
+  // A closed cube about (0, 0, 0) and an open quad.
+  TASEFile document;
+  document.GeomObjects.push_back(test::Cube(0));
+  document.GeomObjects.push_back(Quad(0, 5));
+  TFileModel model;
+  model.Build(document, {folder_, {}});
+  ASSERT_EQ(model.Batches().size(), 2u);
+  EXPECT_TRUE(model.Batches()[0].Closed);
+  EXPECT_FALSE(model.Batches()[1].Closed);
+  TCameraView camera;
+  camera.Near = 0.5;
+  struct Case {
+    const char* name;
+    TVector3d eye;
+    bool cubeCulled;
+  } const cases[] = {
+      {"from outside", {0, -10, 0}, true},
+      {"from inside", {0, 0, 0.5}, false},
+      {"outside, the near plane reaching into it", {0, -1.4, 0}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    camera.Eye = c.eye;
+    EXPECT_EQ(TFileModel::CullsBackFaces(model.Batches()[0], {}, &camera), c.cubeCulled);
+    EXPECT_FALSE(TFileModel::CullsBackFaces(model.Batches()[1], {}, &camera));
+    EXPECT_TRUE(TFileModel::CullsBackFaces(model.Batches()[1], {.CullBackFaces = true}, &camera));
+    // The culled batch is drawn first, before culling goes off.
+    recorder_.Clear();
+    model.Draw({}, &camera);
+    const std::vector<std::string> lines = recorder_.Lines();
+    const auto offAt =
+        std::find(lines.begin(), lines.end(), FormatGLCall("glDisable", {GL_CULL_FACE}));
+    ASSERT_NE(offAt, lines.end());
+    const auto cubeAt =
+        std::find(lines.begin(), lines.end(),
+                  FormatGLCall("glDrawElements", {GL_TRIANGLES, 36, GL_UNSIGNED_INT}));
+    EXPECT_EQ(cubeAt < offAt, c.cubeCulled);
+  }
+  // Without a camera nothing is known of the eye: both sides everywhere.
+  EXPECT_FALSE(TFileModel::CullsBackFaces(model.Batches()[0], {}, nullptr));
 }
 
 TEST_F(FileModelTest, TexturesLoadOnceAndAreSharedByFile) {
@@ -127,10 +209,11 @@ TEST_F(FileModelTest, TexturesLoadOnceAndAreSharedByFile) {
     document.GeomObjects.push_back(Quad(int32_t(document.MaterialList->Materials.size() - 1)));
   }
   // One texture not to be found, named by two materials: one message.
-  for (int i = 0; i < 2; ++i) {
+  // Values that name no image are no texture and no message.
+  for (const char* bitmap : {"lost.tga", "lost.tga", "None", "", "\\.bmp"}) {
     auto material = Material({0, 1, 0, 1});
     material->Maps[kMapDiffuse] = std::make_unique<TASEMap>();
-    material->Maps[kMapDiffuse]->Bitmap = "lost.tga";
+    material->Maps[kMapDiffuse]->Bitmap = bitmap;
     document.MaterialList->Materials.push_back(std::move(material));
     document.GeomObjects.push_back(Quad(int32_t(document.MaterialList->Materials.size() - 1)));
   }
@@ -148,14 +231,16 @@ TEST_F(FileModelTest, TexturesLoadOnceAndAreSharedByFile) {
                                    {GL_TEXTURE_2D, GL_RGBA, 4, 2, GL_RGBA, GL_UNSIGNED_BYTE});
   EXPECT_TRUE(shrunk);
   const auto& batches = model.Batches();
-  ASSERT_EQ(batches.size(), 5u);
+  ASSERT_EQ(batches.size(), 8u);
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_NE(batches[i].Texture, 0u);
     EXPECT_EQ(batches[i].Texture, batches[0].Texture);
-    EXPECT_EQ(batches[i].Smooth.TexCoords.size(), batches[i].Smooth.CornerCount() * 2);
+    EXPECT_EQ(batches[i].Smooth->TexCoords.size(), batches[i].Smooth->CornerCount() * 2);
   }
-  EXPECT_EQ(batches[3].Texture, 0u);
-  EXPECT_TRUE(batches[3].Smooth.TexCoords.empty());
+  for (size_t i = 3; i < 8; ++i) {
+    EXPECT_EQ(batches[i].Texture, 0u);
+    EXPECT_TRUE(batches[i].Smooth->TexCoords.empty());
+  }
 
   recorder_.Clear();
   model.Draw({});

@@ -244,9 +244,82 @@ TEST_F(SdlEventsTest, OnlyTheWmAppClientMessageToTheWindowBecomesWmApp) {
   EXPECT_FALSE(Translate(EventOfType(SDL_SYSWMEVENT))) << "no message attached";
 }
 
+TEST_F(SdlEventsTest, ButtonPressesGiveTheButtonThePositionAndWhatIsHeld) {
+  struct Case {
+    uint8_t button;
+    uint32_t held;  // other buttons already down
+    int modifiers;
+    int x, y;
+    uint32_t message;  // 0: none
+    WPARAM keys;
+  };
+  const Case cases[] = {
+      {SDL_BUTTON_LEFT, 0, KMOD_NONE, 10, 20, WM_LBUTTONDOWN, MK_LBUTTON},
+      {SDL_BUTTON_MIDDLE, 0, KMOD_NONE, 799, 599, WM_MBUTTONDOWN, MK_MBUTTON},
+      {SDL_BUTTON_RIGHT, 0, KMOD_NONE, 0, 0, WM_RBUTTONDOWN, MK_RBUTTON},
+      {SDL_BUTTON_LEFT, 0, KMOD_LSHIFT, 5, 5, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT},
+      {SDL_BUTTON_RIGHT, SDL_BUTTON_LMASK, KMOD_NONE, 5, 5, WM_RBUTTONDOWN,
+       MK_LBUTTON | MK_RBUTTON},
+      {SDL_BUTTON_X1, 0, KMOD_NONE, 5, 5, 0, 0},
+      {SDL_BUTTON_LEFT, 0, KMOD_NONE, 800, 5, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SDL_Event event = EventOfType(SDL_MOUSEBUTTONDOWN);
+    event.button.button = c.button;
+    event.button.state = SDL_PRESSED;
+    event.button.x = c.x;
+    event.button.y = c.y;
+    context.MouseButtons = c.held | SDL_BUTTON(c.button);  // SDL counts it held by now
+    context.Modifiers = static_cast<SDL_Keymod>(c.modifiers);
+    const std::string what = "button " + std::to_string(c.button) + " at " + std::to_string(c.x);
+    if (c.message != 0)
+      ExpectWindowMessage(event, c.message, c.keys, MakeLParam(c.x, c.y), what);
+    else
+      EXPECT_FALSE(Translate(event)) << what;
+  }
+}
+
+TEST_F(SdlEventsTest, WheelTurnsGiveTheAmountAwayFromTheUserAndTheCursor) {
+  struct Case {
+    float preciseY;
+    int x;  // sideways
+    uint32_t direction;
+    int modifiers;
+    int delta;  // 0: no message
+    WPARAM keys;
+  };
+  const Case cases[] = {
+      {1, 0, SDL_MOUSEWHEEL_NORMAL, KMOD_NONE, 120, 0},
+      {-2, 0, SDL_MOUSEWHEEL_NORMAL, KMOD_NONE, -240, 0},
+      {1, 0, SDL_MOUSEWHEEL_FLIPPED, KMOD_NONE, -120, 0},
+      {0.25f, 0, SDL_MOUSEWHEEL_NORMAL, KMOD_LCTRL, 30, MK_CONTROL},
+      {1e9f, 0, SDL_MOUSEWHEEL_NORMAL, KMOD_NONE, 32767, 0},
+      {0, 1, SDL_MOUSEWHEEL_NORMAL, KMOD_NONE, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SDL_Event event = EventOfType(SDL_MOUSEWHEEL);
+    event.wheel.preciseY = c.preciseY;
+    event.wheel.y = static_cast<Sint32>(c.preciseY);
+    event.wheel.x = c.x;
+    event.wheel.preciseX = static_cast<float>(c.x);
+    event.wheel.direction = c.direction;
+    event.wheel.mouseX = 321;
+    event.wheel.mouseY = 123;
+    context.Modifiers = static_cast<SDL_Keymod>(c.modifiers);
+    const std::string what = "wheel " + std::to_string(c.preciseY);
+    if (c.delta != 0) {
+      ExpectWindowMessage(event, WM_MOUSEWHEEL, MakeWheelWParam(c.delta, c.keys),
+                          MakeLParam(321, 123), what);
+      EXPECT_EQ(HighSigned(Translate(event)->WParam), c.delta) << what;
+    } else {
+      EXPECT_FALSE(Translate(event)) << what;
+    }
+  }
+}
+
 TEST_F(SdlEventsTest, OtherEventsAreNotHandled) {
-  for (uint32_t type : {SDL_KEYUP, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL,
-                        SDL_TEXTINPUT, SDL_CLIPBOARDUPDATE, SDL_USEREVENT})
+  for (uint32_t type :
+       {SDL_KEYUP, SDL_MOUSEBUTTONUP, SDL_TEXTINPUT, SDL_CLIPBOARDUPDATE, SDL_USEREVENT})
     EXPECT_FALSE(Translate(EventOfType(type))) << "event type " << type;
 }
 
