@@ -3,9 +3,12 @@
 files beside it, and runs the Khronos glTF validator on every output: each
 must give 0 errors and 0 warnings.
 
-    convert_and_validate.py CONVERTER NODE WORK INPUT...
+    convert_and_validate.py [--fixtures PROGRAM] CONVERTER NODE WORK INPUT...
 
 An INPUT is an ASE file or a folder (its *.ase files, any case, below it).
+With --fixtures, PROGRAM (the glTF writer's tests) runs first with
+TESSALY_GLTF_FIXTURE_OUTPUTS=WORK/fixtures, where it keeps the GLB file of
+each of its fixtures; those are validated with the rest.
 WORK is emptied first; the outputs stay there for inspection, under
 WORK/glb/<k>-<input name>/ and WORK/gltf/<k>-<input name>/, mirroring each
 input's tree. Every input file must be converted (exit code 0, warnings
@@ -47,7 +50,24 @@ def convert(converter, source, target, options):
     return proc.returncode, proc.stderr
 
 
+def keep_fixtures(program, folder):
+    """Runs the writer's tests, keeping their fixtures' GLB files in
+    `folder`; the problems."""
+    os.makedirs(folder)
+    proc = subprocess.run([program], env=dict(os.environ, TESSALY_GLTF_FIXTURE_OUTPUTS=folder),
+                          capture_output=True, text=True, errors="replace", timeout=1800)
+    kept = [n for n in os.listdir(folder) if n.endswith(".glb")]
+    print("%s: exit code %d; %d fixtures kept" % (program, proc.returncode, len(kept)))
+    if proc.returncode != 0:
+        return ["%s gave exit code %d\n%s" % (program, proc.returncode, proc.stdout[-4000:] + proc.stderr)]
+    return [] if kept else ["%s kept no fixture in %s" % (program, folder)]
+
+
 def main(argv):
+    fixtures = None
+    if len(argv) > 2 and argv[1] == "--fixtures":
+        fixtures = argv[2]
+        argv = argv[:1] + argv[3:]
     if len(argv) < 5:
         print(__doc__, file=sys.stderr)
         return 2
@@ -56,7 +76,7 @@ def main(argv):
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
 
-    problems = []
+    problems = keep_fixtures(fixtures, os.path.join(work, "fixtures")) if fixtures else []
     converted = {fmt: 0 for fmt, _ in FORMATS}
     for k, source in enumerate(inputs, 1):
         if not os.path.exists(source):
@@ -91,10 +111,10 @@ def main(argv):
     print(report, end="")
     totals = [TOTALS.match(line) for line in report.splitlines()]
     totals = [m for m in totals if m]
-    for fmt, _ in FORMATS:
+    for fmt in [f for f, _ in FORMATS] + (["fixtures"] if fixtures else []):
         mine = [m for m in totals if m.group(1).startswith(os.path.join(work, fmt) + os.sep)]
-        print("%s: %d files converted, %d validated: %d errors, %d warnings"
-              % (fmt, converted[fmt], len(mine), sum(int(m.group(2)) for m in mine),
+        print("%s: %d files written, %d validated: %d errors, %d warnings"
+              % (fmt, converted.get(fmt, len(mine)), len(mine), sum(int(m.group(2)) for m in mine),
                  sum(int(m.group(3)) for m in mine)))
     if proc.returncode != 0:
         problems.append("the validator found errors or warnings (exit code %d)" % proc.returncode)
