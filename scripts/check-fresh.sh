@@ -163,6 +163,14 @@ make_root() {
   awk '{ $1 = $1; print "deb " $0 }' <<<"$sources" >"$root/etc/apt/sources.list"
   rm -f "$root"/etc/apt/sources.list.d/*
   cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+  # The host's own certificate authorities, like its resolver: where the
+  # network re-signs HTTPS (the npm registry's), the root must trust what
+  # the host trusts. Debian's ca-certificates adds them to the system store
+  # when the test command installs it.
+  if compgen -G "/usr/local/share/ca-certificates/*.crt" >/dev/null; then
+    mkdir -p "$root/usr/local/share/ca-certificates"
+    cp -L /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
+  fi
   step_done "$how"
 }
 

@@ -17,8 +17,11 @@ common=(cmake ninja-build g++ pkg-config python3 libsdl2-dev libgl-dev libglu1-m
 # Running the viewer: the OpenGL drivers, and the X core fonts that SDL's X11
 # message box draws its text with (without them the error box cannot be shown).
 viewer=(libgl1-mesa-dri xfonts-base)
+# The checks of the glTF output (tests/gltf_checks/) run Node.js with the npm
+# packages of web/ (scripts/npm-install.sh) and Debian's Chromium; npm fetches
+# them over HTTPS, which needs the system's certificate store.
 test=(libgtest-dev libgmock-dev nlohmann-json3-dev xvfb xdotool imagemagick libxtst-dev
-      clang libclang-rt-14-dev valgrind man-db)
+      clang libclang-rt-14-dev valgrind man-db nodejs npm chromium ca-certificates)
 bench=(libbenchmark-dev libassimp-dev assimp-utils)
 package=(build-essential debhelper dpkg-dev lintian debootstrap git)
 fresh=(debootstrap git)
@@ -41,6 +44,9 @@ esac
 
 missing=()
 for pkg in "${wanted[@]}"; do
+  # Node.js from elsewhere (NodeSource's, say) brings its own npm and
+  # conflicts with Debian's npm package: that is wanted only without an npm.
+  if [ "$pkg" = npm ] && command -v npm >/dev/null; then continue; fi
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Builds Tessaly and runs every test: installs missing Debian packages, builds
-# with CMake, runs the test suite (each end-to-end test starts an X server of
-# its own), the suite again with sanitizers, each fuzz target for a minute,
-# builds the Debian packages, checked by lintian, and runs the Windows build's
-# tests under Wine (TESSALY_SKIP_WINDOWS=1 leaves those out).
+# Builds Tessaly and runs every test: installs missing Debian packages and the
+# pinned npm packages of web/, builds with CMake, runs the test suite (each
+# end-to-end test starts an X server of its own), the suite again with
+# sanitizers, each fuzz target for a minute, builds the Debian packages,
+# checked by lintian, and runs the Windows build's tests under Wine
+# (TESSALY_SKIP_WINDOWS=1 leaves those out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh test
+# The npm packages of the glTF checks, from web/package-lock.json.
+scripts/npm-install.sh
 
 jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSALY_TESTS=ON
