@@ -111,12 +111,14 @@ inline size_t JsonValueEnd(const std::string& json, size_t at) {
 }
 
 // The JSON of a document without the keys that later fields brought
-// (sub-materials, smoothing groups, node parents, mapping channels): what the
-// dump wrote before them.
+// (sub-materials, smoothing groups, node parents, mapping channels,
+// animations, helpers, cameras and lights): what the dump wrote before them.
 inline std::string WithoutNewKeys(std::string json) {
   // Quotes inside JSON strings are escaped, so these keys only match as keys.
-  for (const std::string_view key : {",\"SmoothingGroups\":", ", \"SubMaterials\": ",
-                                     ", \"NodeParent\": ", ", \"MapChannels\": "}) {
+  for (const std::string_view key :
+       {",\"SmoothingGroups\":", ", \"SubMaterials\": ", ", \"NodeParent\": ",
+        ", \"MapChannels\": ", ", \"Animations\": ", ", \"MeshAnimation\": ",
+        ", \"HelperObjects\": ", ", \"CameraObjects\": ", ", \"LightObjects\": "}) {
     for (size_t at; (at = json.find(key)) != std::string::npos;)
       json.erase(at, JsonValueEnd(json, at + key.size()) - at);
   }
