@@ -845,8 +845,9 @@ TMatrix4 TSceneAnimation::World(size_t node, double tick) const {
   for (int32_t at = static_cast<int32_t>(node); at >= 0;
        at = nodes_.at(static_cast<size_t>(at)).Parent)
     chain.push_back(static_cast<size_t>(at));
-  TMatrix4 world = kIdentity4;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+  // From the root down, as WorldAll goes, so that both give the same bits.
+  TMatrix4 world = Local(chain.back(), tick);
+  for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it)
     world = Multiply(world, Local(*it, tick));
   return world;
 }
