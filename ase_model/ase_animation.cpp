@@ -8,12 +8,21 @@ namespace tessaly {
 
 namespace {
 
-void ReadTCB(TASEReader& r, TASETCBParams& tcb) {
-  tcb.Tension = r.ReadReal();
-  tcb.Continuity = r.ReadReal();
-  tcb.Bias = r.ReadReal();
-  tcb.EaseIn = r.ReadReal();
-  tcb.EaseOut = r.ReadReal();
+// What Bezier and TCB keys add at the end of their lines: the tangents and
+// flags, or the five TCB values.
+template <TASEKeyKind kind, class Key>
+void ReadKeyEnd(TASEReader& r, Key& key) {
+  if constexpr (kind == TASEKeyKind::Bezier) {
+    key.InTangent = ReadVector3(r);
+    key.OutTangent = ReadVector3(r);
+    key.Flags = r.ReadInt();
+  } else if constexpr (kind == TASEKeyKind::TCB) {
+    key.TCB.Tension = r.ReadReal();
+    key.TCB.Continuity = r.ReadReal();
+    key.TCB.Bias = r.ReadReal();
+    key.TCB.EaseIn = r.ReadReal();
+    key.TCB.EaseOut = r.ReadReal();
+  }
 }
 
 // Each key line is read whole before the track grows, so a line that fails
@@ -27,13 +36,7 @@ void ReadPositionKey(TASEReader& r, TASEPositionTrack& track) {
   TASEPositionKey key;
   key.Tick = r.ReadInt();
   key.Value = ReadVector3(r);
-  if constexpr (kind == TASEKeyKind::Bezier) {
-    key.InTangent = ReadVector3(r);
-    key.OutTangent = ReadVector3(r);
-    key.Flags = r.ReadInt();
-  } else if constexpr (kind == TASEKeyKind::TCB) {
-    ReadTCB(r, key.TCB);
-  }
+  ReadKeyEnd<kind>(r, key);
   r.Append(track.Keys, "position key") = key;
 }
 
@@ -46,7 +49,7 @@ void ReadRotationKey(TASEReader& r, TASERotationTrack& track) {
   key.Tick = r.ReadInt();
   key.Axis = ReadVector3(r);
   key.Angle = r.ReadReal();
-  if constexpr (kind == TASEKeyKind::TCB) ReadTCB(r, key.TCB);
+  ReadKeyEnd<kind>(r, key);
   r.Append(track.Keys, "rotation key") = key;
 }
 
@@ -59,13 +62,7 @@ void ReadScaleKey(TASEReader& r, TASEScaleTrack& track) {
   key.Value = ReadVector3(r);
   key.Axis = ReadVector3(r);
   key.Angle = r.ReadReal();
-  if constexpr (kind == TASEKeyKind::Bezier) {
-    key.InTangent = ReadVector3(r);
-    key.OutTangent = ReadVector3(r);
-    key.Flags = r.ReadInt();
-  } else if constexpr (kind == TASEKeyKind::TCB) {
-    ReadTCB(r, key.TCB);
-  }
+  ReadKeyEnd<kind>(r, key);
   r.Append(track.Keys, "scale key") = key;
 }
 

@@ -34,9 +34,9 @@ constinit const BlockTable<TASEFile> kTopLevel{
     Child<&TASEFile::MaterialList>(Kw::MaterialList),
     Appended<&TASEFile::GeomObjects>(Kw::GeomObject),
     Appended<&TASEFile::Groups>(Kw::Group),
-    AppendedAside<&TASEFile::HelperObjects, Kw::HelperObject>(),
-    AppendedAside<&TASEFile::CameraObjects, Kw::CameraObject>(),
-    AppendedAside<&TASEFile::LightObjects, Kw::LightObject>(),
+    Aside<&TASEFile::HelperObjects, Kw::HelperObject>(),
+    Aside<&TASEFile::CameraObjects, Kw::CameraObject>(),
+    Aside<&TASEFile::LightObjects, Kw::LightObject>(),
 };
 
 }  // namespace

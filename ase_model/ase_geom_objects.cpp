@@ -23,8 +23,8 @@ constinit const BlockTable<TASEGeomObject> kGeomObjectTable{
      }},
     // Read aside as well: the object's keywords still act at any depth
     // inside them (*NODE_NAME, *MESH), as they always have.
-    AppendedAside<&G::Animations, Kw::TMAnimation>(),
-    ChildAside<&G::MeshAnimation, Kw::MeshAnimation>(),
+    Aside<&G::Animations, Kw::TMAnimation>(),
+    Aside<&G::MeshAnimation, Kw::MeshAnimation>(),
 };
 
 // File row `row` of the transform becomes column `row` of the matrix.

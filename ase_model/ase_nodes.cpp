@@ -83,9 +83,9 @@ constinit const BlockTable<TASELightObject> kLightTable{
 using G = TASEGroup;
 constinit const BlockTable<TASEGroup> kGroupTable{
     Appended<&G::GeomObjects>(Kw::GeomObject),
-    AppendedAside<&G::HelperObjects, Kw::HelperObject>(),
-    AppendedAside<&G::CameraObjects, Kw::CameraObject>(),
-    AppendedAside<&G::LightObjects, Kw::LightObject>(),
+    Aside<&G::HelperObjects, Kw::HelperObject>(),
+    Aside<&G::CameraObjects, Kw::CameraObject>(),
+    Aside<&G::LightObjects, Kw::LightObject>(),
 };
 
 }  // namespace

@@ -471,27 +471,25 @@ constexpr BlockEntry<reader_detail::Owner<field>> Appended(Kw keyword) {
   return {keyword, [](TASEReader& r, reader_detail::Owner<field>& t) { ReadAppended(r, t.*field); },
           reader_detail::kReaderIn<field>};
 }
-// "*KEYWORD {" read aside (TASEReader::ReadAside): a new child, once read
-// whole, replaces the one in `field`.
-template <auto field, Kw keyword>
-constexpr BlockEntry<reader_detail::Owner<field>> ChildAside() {
-  static_assert(reader_detail::kReaderIn<field> != Reader::None);
-  using C = typename reader_detail::BlockIn<
-      typename reader_detail::MemberOf<decltype(field)>::Field>::Type;
-  return {keyword,
-          [](TASEReader& r, reader_detail::Owner<field>& t) {
-            r.ReadAside(keyword, [&r, &t] {
-              auto child = std::make_unique<C>();
-              child->Parse(r);
-              t.*field = std::move(child);
-            });
-          },
-          reader_detail::kReaderIn<field>, false, true};
+namespace reader_detail {
+
+// Where a child read aside goes: in the place of the one before, or at the
+// end of the list.
+template <class C>
+void Keep(std::unique_ptr<C>& place, std::unique_ptr<C> child) {
+  place = std::move(child);
 }
-// "*KEYWORD {" read aside: a new child, once read whole, is appended to the
-// list in `field`.
+template <class C>
+void Keep(std::vector<std::unique_ptr<C>>& list, std::unique_ptr<C> child) {
+  list.push_back(std::move(child));
+}
+
+}  // namespace reader_detail
+
+// "*KEYWORD {" read aside (TASEReader::ReadAside): a new child, once read
+// whole, replaces the one in `field`, or is appended to the list in it.
 template <auto field, Kw keyword>
-constexpr BlockEntry<reader_detail::Owner<field>> AppendedAside() {
+constexpr BlockEntry<reader_detail::Owner<field>> Aside() {
   static_assert(reader_detail::kReaderIn<field> != Reader::None);
   using C = typename reader_detail::BlockIn<
       typename reader_detail::MemberOf<decltype(field)>::Field>::Type;
@@ -500,7 +498,7 @@ constexpr BlockEntry<reader_detail::Owner<field>> AppendedAside() {
             r.ReadAside(keyword, [&r, &t] {
               auto child = std::make_unique<C>();
               child->Parse(r);
-              (t.*field).push_back(std::move(child));
+              reader_detail::Keep(t.*field, std::move(child));
             });
           },
           reader_detail::kReaderIn<field>, false, true};

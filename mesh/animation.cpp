@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -372,6 +373,26 @@ Place Find(const std::vector<double>& ticks, double tick, bool sampled, double s
   return {Place::Between, k - 1, (tick - start) / (ticks[k] - start)};
 }
 
+// The value at a place that is not between two keys: the rest value, on
+// the way to the first key, or a key's own; nullopt between keys.
+template <class T, class Blend>
+std::optional<T> Outside(const Place& p, const std::vector<T>& keys, const T& rest, Blend blend) {
+  switch (p.where) {
+    case Place::Before:
+      return p.u > 0 ? blend(rest, keys[0], p.u) : rest;
+    case Place::On:
+    case Place::After:
+      return keys[p.key];
+    case Place::Between:
+      break;
+  }
+  return std::nullopt;
+}
+
+V3 Lerp(V3 a, V3 b, double u) {
+  return a + u * (b - a);
+}
+
 // Key ticks in the order of the file, none before the one before it.
 std::vector<double> TicksOf(const auto& keys) {
   std::vector<double> ticks;
@@ -453,15 +474,7 @@ struct VectorCurve {
 
   V3 At(double tick, const V3& rest, double step) const {
     const Place p = Find(ticks, tick, kind == TASEKeyKind::Sample, step);
-    switch (p.where) {
-      case Place::Before:
-        return rest + p.u * (values[0] - rest);
-      case Place::On:
-      case Place::After:
-        return values[p.key];
-      case Place::Between:
-        break;
-    }
+    if (const auto value = Outside(p, values, rest, Lerp)) return *value;
     const size_t k = p.key;
     const V3 a = values[k], b = values[k + 1];
     double u = p.u;
@@ -477,7 +490,7 @@ struct VectorCurve {
       return (2 * u3 - 3 * u2 + 1) * a + (u3 - 2 * u2 + u) * out[k] + (-2 * u3 + 3 * u2) * b +
              (u3 - u2) * in[k + 1];
     }
-    return a + u * (b - a);
+    return Lerp(a, b, u);
   }
 };
 
@@ -562,15 +575,7 @@ struct RotationCurve {
 
   Q At(double tick, const Q& rest, double step) const {
     const Place p = Find(ticks, tick, kind == TASEKeyKind::Sample, step);
-    switch (p.where) {
-      case Place::Before:
-        return p.u > 0 ? Slerp(rest, rotations[0], p.u) : rest;
-      case Place::On:
-      case Place::After:
-        return rotations[p.key];
-      case Place::Between:
-        break;
-    }
+    if (const auto rotation = Outside(p, rotations, rest, Slerp)) return *rotation;
     const size_t k = p.key;
     const V3 turn = turns[k + 1];
     if (kind != TASEKeyKind::Bezier && kind != TASEKeyKind::TCB) {
@@ -604,15 +609,7 @@ struct ScaleCurve {
 
   Q AxesAt(double tick, const Q& rest, double step) const {
     const Place p = Find(factors.ticks, tick, factors.kind == TASEKeyKind::Sample, step);
-    switch (p.where) {
-      case Place::Before:
-        return p.u > 0 ? Slerp(rest, axes[0], p.u) : rest;
-      case Place::On:
-      case Place::After:
-        return axes[p.key];
-      case Place::Between:
-        break;
-    }
+    if (const auto turned = Outside(p, axes, rest, Slerp)) return *turned;
     return Slerp(axes[p.key], axes[p.key + 1], p.u);
   }
 };

@@ -430,15 +430,22 @@ void Write(JsonWriter& j, const TASECameraSettings& s) {
   Write(o.Field("Yon"), s.Yon);
 }
 
-void Write(JsonWriter& j, const TASECameraObject& c) {
+// The fields cameras and lights share, around those of their own.
+template <class T, class Own>
+void WriteWithTarget(JsonWriter& j, const T& t, Own own) {
   ObjectWriter o(j);
-  Write(o.Field("NodeName"), c.NodeName);
-  Write(o.Field("NodeParent"), c.NodeParent);
-  Write(o.Field("Type"), c.Type);
-  Write(o.Field("NodeTM"), c.NodeTM);
-  Write(o.Field("TargetNodeTM"), c.TargetNodeTM);
-  Write(o.Field("Settings"), c.Settings);
-  WriteArray(o.Field("Animations"), c.Animations, ",\n");
+  Write(o.Field("NodeName"), t.NodeName);
+  Write(o.Field("NodeParent"), t.NodeParent);
+  Write(o.Field("Type"), t.Type);
+  own(o);
+  Write(o.Field("NodeTM"), t.NodeTM);
+  Write(o.Field("TargetNodeTM"), t.TargetNodeTM);
+  Write(o.Field("Settings"), t.Settings);
+  WriteArray(o.Field("Animations"), t.Animations, ",\n");
+}
+
+void Write(JsonWriter& j, const TASECameraObject& c) {
+  WriteWithTarget(j, c, [](ObjectWriter&) {});
 }
 
 void Write(JsonWriter& j, const TASELightSettings& s) {
@@ -455,18 +462,12 @@ void Write(JsonWriter& j, const TASELightSettings& s) {
 }
 
 void Write(JsonWriter& j, const TASELightObject& l) {
-  ObjectWriter o(j);
-  Write(o.Field("NodeName"), l.NodeName);
-  Write(o.Field("NodeParent"), l.NodeParent);
-  Write(o.Field("Type"), l.Type);
-  Write(o.Field("Shadows"), l.Shadows);
-  Write(o.Field("UseLight"), l.UseLight);
-  Write(o.Field("SpotShape"), l.SpotShape);
-  Write(o.Field("Overshoot"), l.Overshoot);
-  Write(o.Field("NodeTM"), l.NodeTM);
-  Write(o.Field("TargetNodeTM"), l.TargetNodeTM);
-  Write(o.Field("Settings"), l.Settings);
-  WriteArray(o.Field("Animations"), l.Animations, ",\n");
+  WriteWithTarget(j, l, [&l](ObjectWriter& o) {
+    Write(o.Field("Shadows"), l.Shadows);
+    Write(o.Field("UseLight"), l.UseLight);
+    Write(o.Field("SpotShape"), l.SpotShape);
+    Write(o.Field("Overshoot"), l.Overshoot);
+  });
 }
 
 void Write(JsonWriter& j, const TASEHeader& h) {

@@ -3,7 +3,6 @@
 // and *MESH_ANIMATION counted. All of it is read aside, so every earlier
 // field and error is as before: each case checks that against the same text
 // with the new keywords made unknown.
-#include <regex>
 #include <string>
 
 #include "ase_model/ase_reader.h"
@@ -15,24 +14,10 @@ namespace {
 using test::LoadText;
 using test::MustLoad;
 
-// The text with the keywords of the blocks kept aside made unknown: how it
-// read before they were kept.
-std::string WithoutNewBlocks(const std::string& text) {
-  static const std::regex keywords(
-      "(^|\\s)\\*(HELPEROBJECT|CAMERAOBJECT|LIGHTOBJECT|TM_ANIMATION|MESH_ANIMATION)(?=\\s|$)",
-      std::regex::icase);
-  return std::regex_replace(text, keywords, "$1*UNKNOWN_BLOCK");
-}
-
+// Each case's text against the same text without the blocks read aside.
 test::Loaded LoadAsBefore(const std::string& text, const std::string& what) {
-  test::Loaded now = LoadText(text);
-  const test::Loaded before = LoadText(WithoutNewBlocks(text));
-  EXPECT_EQ(now.message, before.message) << what;
-  EXPECT_EQ(now.line, before.line) << what;
-  EXPECT_EQ(test::WithoutNewKeys(test::DumpJson(*now.doc)),
-            test::WithoutNewKeys(test::DumpJson(*before.doc)))
-      << what;
-  return now;
+  return test::LoadAsBefore(
+      text, "HELPEROBJECT|CAMERAOBJECT|LIGHTOBJECT|TM_ANIMATION|MESH_ANIMATION", what);
 }
 
 // The nodes a document keeps, as text: "kind name" for each, in the order
@@ -40,7 +25,8 @@ test::Loaded LoadAsBefore(const std::string& text, const std::string& what) {
 std::string Nodes(const TASEFile& doc) {
   std::string text;
   const auto add = [&text](const char* kind, const std::string& name) {
-    text += (text.empty() ? "" : " ") + std::string(kind) + ":" + name;
+    if (!text.empty()) text += ' ';
+    text.append(kind).append(":").append(name);
   };
   const auto addAll = [&add](const auto& holder) {
     for (const auto& g : holder.GeomObjects)
@@ -163,15 +149,18 @@ std::string Tracks(const std::vector<std::unique_ptr<TASEAnimation>>& animations
   std::string text;
   const auto track = [](char name, const auto& t) -> std::string {
     if (!t) return "";
-    return std::string(1, name) + "slbt"[static_cast<int>(t->Kind)] +
-           std::to_string(t->Keys.size());
+    std::string text(1, name);
+    text += "slbt"[static_cast<int>(t->Kind)];
+    return text.append(std::to_string(t->Keys.size()));
   };
   for (const auto& a : animations) {
     if (!text.empty()) text += " ";
     std::string parts;
     for (const std::string& p :
          {track('P', a->Position), track('R', a->Rotation), track('S', a->Scale)}) {
-      if (!p.empty()) parts += (parts.empty() ? "" : " ") + p;
+      if (p.empty()) continue;
+      if (!parts.empty()) parts += ' ';
+      parts += p;
     }
     text += a->NodeName + "[" + parts + "]";
   }
