@@ -691,43 +691,55 @@ TSceneAnimation::TSceneAnimation(const TASEFile& document) {
   }
 
   std::vector<std::string> parents;  // by node, the name in *NODE_PARENT
-  const auto add = [&](std::string name, TNodeKind kind, const TASENodeTM* tm,
-                       const TASEAnimation* animation, const void* source,
-                       const std::string& parent) {
-    nodes_.push_back({std::move(name), kind, -1, tm, animation, source});
+  const auto add = [&](TSceneNode node, const std::string& parent) {
+    nodes_.push_back(std::move(node));
     parents.push_back(parent);
   };
   // Cameras and lights: the node, then its target when it has one.
-  const auto addWithTarget = [&](const auto& object, TNodeKind kind, TNodeKind targetKind) {
+  const auto addWithTarget = [&](const auto& object, TSceneNode node, TNodeKind targetKind) {
     std::string target;
     if (object.TargetNodeTM) {
       target = object.TargetNodeTM->NodeName.empty() ? object.NodeName + ".Target"
                                                      : object.TargetNodeTM->NodeName;
     }
     const std::string* targetName = object.TargetNodeTM ? &target : nullptr;
-    add(object.NodeName, kind, object.NodeTM.get(),
-        AnimationOf(object.Animations, targetName, false), &object, object.NodeParent);
+    node.Name = object.NodeName;
+    node.NodeTM = object.NodeTM.get();
+    node.Animation = AnimationOf(object.Animations, targetName, false);
+    add(node, object.NodeParent);
     if (object.TargetNodeTM) {
-      add(target, targetKind, object.TargetNodeTM.get(),
-          AnimationOf(object.Animations, targetName, true), &object, std::string());
+      node.Name = target;
+      node.Kind = targetKind;
+      node.NodeTM = object.TargetNodeTM.get();
+      node.Animation = AnimationOf(object.Animations, targetName, true);
+      add(node, std::string());
     }
   };
   const auto addObjects = [&](const auto& list) {
     for (const auto& g : list)
-      add(g->NodeName, TNodeKind::Object, g->NodeTM.get(),
-          AnimationOf(g->Animations, nullptr, false), g.get(), g->NodeParent);
+      add({.Name = g->NodeName,
+           .NodeTM = g->NodeTM.get(),
+           .Animation = AnimationOf(g->Animations, nullptr, false),
+           .Object = g.get()},
+          g->NodeParent);
   };
   const auto addOthers = [&](const auto& holder, int which) {
     if (which == 0) {
       for (const auto& h : holder.HelperObjects)
-        add(h->NodeName, TNodeKind::Helper, h->NodeTM.get(),
-            AnimationOf(h->Animations, nullptr, false), h.get(), h->NodeParent);
+        add({.Name = h->NodeName,
+             .Kind = TNodeKind::Helper,
+             .NodeTM = h->NodeTM.get(),
+             .Animation = AnimationOf(h->Animations, nullptr, false),
+             .Helper = h.get()},
+            h->NodeParent);
     } else if (which == 1) {
       for (const auto& c : holder.CameraObjects)
-        addWithTarget(*c, TNodeKind::Camera, TNodeKind::CameraTarget);
+        addWithTarget(*c, {.Name = {}, .Kind = TNodeKind::Camera, .Camera = c.get()},
+                      TNodeKind::CameraTarget);
     } else {
       for (const auto& l : holder.LightObjects)
-        addWithTarget(*l, TNodeKind::Light, TNodeKind::LightTarget);
+        addWithTarget(*l, {.Name = {}, .Kind = TNodeKind::Light, .Light = l.get()},
+                      TNodeKind::LightTarget);
     }
   };
   addObjects(document.GeomObjects);

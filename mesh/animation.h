@@ -67,9 +67,12 @@ struct TSceneNode {
   int32_t Parent = -1;
   const TASENodeTM* NodeTM = nullptr;        // nullptr: the node has none (identity)
   const TASEAnimation* Animation = nullptr;  // nullptr: no *TM_ANIMATION
-  // The block the node comes from: a TASEGeomObject, TASEHelperObject,
-  // TASECameraObject or TASELightObject (the target's camera or light).
-  const void* Source = nullptr;
+  // The block the node comes from, by its kind (a target's is its camera's
+  // or light's); the others are nullptr.
+  const TASEGeomObject* Object = nullptr;
+  const TASEHelperObject* Helper = nullptr;
+  const TASECameraObject* Camera = nullptr;
+  const TASELightObject* Light = nullptr;
 };
 
 // The nodes of a document and their transforms in time. Times are ticks:

@@ -291,7 +291,10 @@ TEST(AnimationTest, CamerasAndLightsWithTheirTargets) {
   EXPECT_EQ(nodes[0].Kind, TNodeKind::Camera);
   EXPECT_EQ(nodes[1].Kind, TNodeKind::CameraTarget);
   EXPECT_EQ(nodes[1].Name, "cam.Target");
-  EXPECT_EQ(nodes[0].Source, nodes[1].Source);
+  EXPECT_EQ(nodes[0].Camera, doc.CameraObjects[0].get());
+  EXPECT_EQ(nodes[1].Camera, doc.CameraObjects[0].get());
+  EXPECT_EQ(nodes[1].Object, nullptr);
+  EXPECT_EQ(nodes[4].Light, doc.LightObjects[1].get());
   EXPECT_EQ(scene.Local(0, 0)[12], 4);
   EXPECT_EQ(scene.Local(1, 0)[12], 1);
   EXPECT_EQ(nodes[2].Kind, TNodeKind::Light);
