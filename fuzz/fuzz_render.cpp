@@ -137,7 +137,7 @@ void CheckAnimation(const tessaly::TASEFile& document) {
   Check(scene.SampleStep() > 0, "a sampling step that is not positive");
   std::vector<TMatrix4> world;
   const double mid = (scene.FirstTick() + scene.LastTick()) / 2 + 0.5;
-  for (const double tick : {scene.FirstTick(), mid, scene.LastTick(), -1e12, 1e12, NAN}) {
+  for (const double tick : {scene.FirstTick(), mid, scene.LastTick(), -1e12, 1e12, std::nan("")}) {
     scene.WorldAll(tick, world);
     Check(world.size() == nodes.size(), "a world transform missing");
     for (size_t i = 0; i < nodes.size() && i < 64; ++i) {
