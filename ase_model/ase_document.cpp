@@ -23,8 +23,10 @@ void TASEComment::Parse(TASEReader& reader) {
 
 namespace {
 
-// The top level knows six keywords; every other token, the braces of unknown
-// blocks included, is passed over one at a time.
+// The top level knows nine keywords; every other token, the braces of
+// unknown blocks included, is passed over one at a time. Helpers, cameras and
+// lights are read aside, and then passed over so: a keyword inside them acts
+// at the top level as it always has.
 constinit const BlockTable<TASEFile> kTopLevel{
     {Kw::AsciiExport, [](TASEReader& r, TASEFile& f) { ReadChild(r, f.Header); }},
     {Kw::Comment, [](TASEReader& r, TASEFile& f) { ReadAppended(r, f.Comments); }},
@@ -32,6 +34,9 @@ constinit const BlockTable<TASEFile> kTopLevel{
     Child<&TASEFile::MaterialList>(Kw::MaterialList),
     Appended<&TASEFile::GeomObjects>(Kw::GeomObject),
     Appended<&TASEFile::Groups>(Kw::Group),
+    Aside<&TASEFile::HelperObjects, Kw::HelperObject>(),
+    Aside<&TASEFile::CameraObjects, Kw::CameraObject>(),
+    Aside<&TASEFile::LightObjects, Kw::LightObject>(),
 };
 
 }  // namespace
@@ -58,8 +63,8 @@ void TASEFile::LoadFromText(std::string text) {
 namespace {
 
 // Moves a document read on its own into `into` the way loading it there
-// would have: comments, objects and groups appended, header, scene and
-// material list replaced when it has them.
+// would have: comments, objects, groups and the other nodes appended,
+// header, scene and material list replaced when it has them.
 void Absorb(TASEFile& into, TASEFile&& read) {
   if (read.Header) into.Header = std::move(read.Header);
   if (read.Scene) into.Scene = std::move(read.Scene);
@@ -75,6 +80,9 @@ void Absorb(TASEFile& into, TASEFile&& read) {
   append(into.Comments, read.Comments);
   append(into.GeomObjects, read.GeomObjects);
   append(into.Groups, read.Groups);
+  append(into.HelperObjects, read.HelperObjects);
+  append(into.CameraObjects, read.CameraObjects);
+  append(into.LightObjects, read.LightObjects);
 }
 
 // The recovering reading: the strict reading first; only when it fails,

@@ -9,6 +9,7 @@
 
 #include "ase_model/ase_geom_objects.h"
 #include "ase_model/ase_materials.h"
+#include "ase_model/ase_nodes.h"
 #include "ase_model/ase_scene.h"
 #include "ase_model/ase_warning.h"
 #include "base/library_api.h"
@@ -47,10 +48,14 @@ class TESSALY_ASE_API TASEFile {
   std::unique_ptr<TASEMaterialList> MaterialList;
   std::vector<std::unique_ptr<TASEGeomObject>> GeomObjects;  // top level only
   std::vector<std::unique_ptr<TASEGroup>> Groups;
+  // The other nodes at the top level, each kind in the order of the file.
+  std::vector<std::unique_ptr<TASEHelperObject>> HelperObjects;
+  std::vector<std::unique_ptr<TASECameraObject>> CameraObjects;
+  std::vector<std::unique_ptr<TASELightObject>> LightObjects;
 
   // Reads the named file into this document. The document is not emptied
-  // first: comments, objects and groups are appended, header, scene and
-  // material list replaced. Throws EParseError; what was read before the
+  // first: comments, objects, groups and the other nodes are appended,
+  // header, scene and material list replaced. Throws EParseError; what was read before the
   // error stays in the document.
   void LoadFromFile(const std::string& fileName);
   // The same for text held in memory (prepared as a file's bytes).

@@ -21,6 +21,10 @@ constinit const BlockTable<TASEGeomObject> kGeomObjectTable{
      [](TASEReader& r, G& g) {
        r.ReadAside(Kw::NodeParent, [&] { g.NodeParent = r.ReadQuoted(); });
      }},
+    // Read aside as well: the object's keywords still act at any depth
+    // inside them (*NODE_NAME, *MESH), as they always have.
+    Aside<&G::Animations, Kw::TMAnimation>(),
+    Aside<&G::MeshAnimation, Kw::MeshAnimation>(),
 };
 
 // File row `row` of the transform becomes column `row` of the matrix.
@@ -51,12 +55,6 @@ constinit const BlockTable<TASENodeTM> kNodeTMTable{
     {Kw::TMScaleAxisAng, [](TASEReader& r, N& n) { n.ScaleAxisAng = r.ReadReal(); }},
 };
 
-// A group knows one keyword, at any depth inside it: nested groups' objects
-// are flattened into the outermost group.
-constinit const BlockTable<TASEGroup> kGroupTable{
-    Appended<&TASEGroup::GeomObjects>(Kw::GeomObject),
-};
-
 }  // namespace
 
 void TASEGeomObject::Parse(TASEReader& reader) {
@@ -64,11 +62,6 @@ void TASEGeomObject::Parse(TASEReader& reader) {
 }
 void TASENodeTM::Parse(TASEReader& reader) {
   ReadBlock(reader, *this, kNodeTMTable);
-}
-
-void TASEGroup::Parse(TASEReader& reader) {
-  Name = reader.ReadQuoted();
-  ReadBlock(reader, *this, kGroupTable);
 }
 
 }  // namespace tessaly

@@ -1,4 +1,4 @@
-// Geometric objects, their node transforms, and groups of objects.
+// Geometric objects and their node transforms.
 #pragma once
 
 #include <array>
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ase_model/ase_animation.h"
 #include "ase_model/ase_mesh.h"
 #include "ase_model/ase_types.h"
 
@@ -42,17 +43,13 @@ class TASEGeomObject {
   // The name in the object's *NODE_PARENT: the node whose transform its own
   // hangs from; empty when it names none.
   std::string NodeParent;
+  // The object's *TM_ANIMATION blocks, in the order of the file.
+  std::vector<std::unique_ptr<TASEAnimation>> Animations;
+  // Its *MESH_ANIMATION block (the last one), counted only; nullptr when it
+  // has none. Mesh is the last *MESH read anywhere in the object, so with a
+  // mesh animation after the object's own mesh, its last frame.
+  std::unique_ptr<TASEMeshAnimation> MeshAnimation;
 
-  void Parse(TASEReader& reader);
-};
-
-class TASEGroup {
- public:
-  std::string Name;
-  // Objects of nested groups land here too, after those read before them.
-  std::vector<std::unique_ptr<TASEGeomObject>> GeomObjects;
-
-  // Reads the group's name (a quoted text), then its block.
   void Parse(TASEReader& reader);
 };
 

@@ -35,6 +35,16 @@ enum class Reader : uint8_t {
   Normals,
   Group,
   MapChannel,
+  Animation,
+  PositionTrack,
+  RotationTrack,
+  ScaleTrack,
+  MeshAnimation,
+  Helper,
+  Camera,
+  CameraSettings,
+  Light,
+  LightSettings,
   Count
 };
 
@@ -73,6 +83,9 @@ inline constexpr SubBlock kSubBlocks[] = {
     {Reader::Top, Kw::MaterialList, Reader::MaterialList},
     {Reader::Top, Kw::GeomObject, Reader::GeomObject},
     {Reader::Top, Kw::Group, Reader::Group, Before::Name},
+    {Reader::Top, Kw::HelperObject, Reader::Helper, Before::Nothing, Kept::Aside},
+    {Reader::Top, Kw::CameraObject, Reader::Camera, Before::Nothing, Kept::Aside},
+    {Reader::Top, Kw::LightObject, Reader::Light, Before::Nothing, Kept::Aside},
 
     {Reader::MaterialList, Kw::Material, Reader::Material, Before::Number},
     {Reader::Material, Kw::MapAmbient, Reader::Map},
@@ -90,6 +103,8 @@ inline constexpr SubBlock kSubBlocks[] = {
 
     {Reader::GeomObject, Kw::NodeTM, Reader::NodeTM},
     {Reader::GeomObject, Kw::Mesh, Reader::Mesh},
+    {Reader::GeomObject, Kw::TMAnimation, Reader::Animation, Before::Nothing, Kept::Aside},
+    {Reader::GeomObject, Kw::MeshAnimation, Reader::MeshAnimation, Before::Nothing, Kept::Aside},
     {Reader::Mesh, Kw::MeshVertexList, Reader::VertexList},
     {Reader::Mesh, Kw::MeshFaceList, Reader::FaceList},
     {Reader::Mesh, Kw::MeshTVertList, Reader::TVertexList},
@@ -102,6 +117,33 @@ inline constexpr SubBlock kSubBlocks[] = {
     {Reader::MapChannel, Kw::MeshTFaceList, Reader::TFaceList},
 
     {Reader::Group, Kw::GeomObject, Reader::GeomObject},
+    {Reader::Group, Kw::HelperObject, Reader::Helper, Before::Nothing, Kept::Aside},
+    {Reader::Group, Kw::CameraObject, Reader::Camera, Before::Nothing, Kept::Aside},
+    {Reader::Group, Kw::LightObject, Reader::Light, Before::Nothing, Kept::Aside},
+
+    // The blocks of helpers, cameras and lights.
+    {Reader::Helper, Kw::NodeTM, Reader::NodeTM},
+    {Reader::Helper, Kw::TMAnimation, Reader::Animation},
+    {Reader::Camera, Kw::NodeTM, Reader::NodeTM},
+    {Reader::Camera, Kw::CameraSettings, Reader::CameraSettings},
+    {Reader::Camera, Kw::TMAnimation, Reader::Animation},
+    {Reader::Light, Kw::NodeTM, Reader::NodeTM},
+    {Reader::Light, Kw::LightSettings, Reader::LightSettings},
+    {Reader::Light, Kw::TMAnimation, Reader::Animation},
+
+    // The tracks of an animation, each kind of key in a block of its own.
+    {Reader::Animation, Kw::ControlPosTrack, Reader::PositionTrack},
+    {Reader::Animation, Kw::ControlPosLinear, Reader::PositionTrack},
+    {Reader::Animation, Kw::ControlPosBezier, Reader::PositionTrack},
+    {Reader::Animation, Kw::ControlPosTCB, Reader::PositionTrack},
+    {Reader::Animation, Kw::ControlRotTrack, Reader::RotationTrack},
+    {Reader::Animation, Kw::ControlRotLinear, Reader::RotationTrack},
+    {Reader::Animation, Kw::ControlRotBezier, Reader::RotationTrack},
+    {Reader::Animation, Kw::ControlRotTCB, Reader::RotationTrack},
+    {Reader::Animation, Kw::ControlScaleTrack, Reader::ScaleTrack},
+    {Reader::Animation, Kw::ControlScaleLinear, Reader::ScaleTrack},
+    {Reader::Animation, Kw::ControlScaleBezier, Reader::ScaleTrack},
+    {Reader::Animation, Kw::ControlScaleTCB, Reader::ScaleTrack},
 };
 
 // A top-level block that `reader` reads although no entry of its table opens
@@ -197,7 +239,8 @@ constexpr bool NumbersItsBlocks(Reader reader) {
   return grammar_detail::kNumbering[static_cast<size_t>(reader)];
 }
 
-// *SCENE, *MATERIAL_LIST, *GEOMOBJECT, *GROUP: the blocks the top level reads.
+// *SCENE, *MATERIAL_LIST, *GEOMOBJECT, *GROUP, and *HELPEROBJECT,
+// *CAMERAOBJECT, *LIGHTOBJECT kept aside: the blocks the top level reads.
 constexpr bool IsTopLevelBlock(Kw keyword) {
   return Opened(Reader::Top, keyword) != Reader::None;
 }

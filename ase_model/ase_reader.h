@@ -38,6 +38,16 @@ class TASEMeshCFaceList;
 class TASEMeshNormals;
 class TASEGroup;
 class TASEMapChannel;
+class TASEAnimation;
+class TASEPositionTrack;
+class TASERotationTrack;
+class TASEScaleTrack;
+class TASEMeshAnimation;
+class TASEHelperObject;
+class TASECameraObject;
+class TASECameraSettings;
+class TASELightObject;
+class TASELightSettings;
 
 // The reader each block class reads its block with, as the nesting
 // declaration (ase_grammar.h) names it; None for what reads no block.
@@ -77,6 +87,26 @@ template <>
 inline constexpr Reader kReaderOf<TASEGroup> = Reader::Group;
 template <>
 inline constexpr Reader kReaderOf<TASEMapChannel> = Reader::MapChannel;
+template <>
+inline constexpr Reader kReaderOf<TASEAnimation> = Reader::Animation;
+template <>
+inline constexpr Reader kReaderOf<TASEPositionTrack> = Reader::PositionTrack;
+template <>
+inline constexpr Reader kReaderOf<TASERotationTrack> = Reader::RotationTrack;
+template <>
+inline constexpr Reader kReaderOf<TASEScaleTrack> = Reader::ScaleTrack;
+template <>
+inline constexpr Reader kReaderOf<TASEMeshAnimation> = Reader::MeshAnimation;
+template <>
+inline constexpr Reader kReaderOf<TASEHelperObject> = Reader::Helper;
+template <>
+inline constexpr Reader kReaderOf<TASECameraObject> = Reader::Camera;
+template <>
+inline constexpr Reader kReaderOf<TASECameraSettings> = Reader::CameraSettings;
+template <>
+inline constexpr Reader kReaderOf<TASELightObject> = Reader::Light;
+template <>
+inline constexpr Reader kReaderOf<TASELightSettings> = Reader::LightSettings;
 
 class TASEReader {
  public:
@@ -167,6 +197,16 @@ class TASEReader {
   template <class V>
   void CheckSlot(const std::vector<V>& table, int32_t index, const char* name) const {
     if (!HasRoom(table, index)) FailIndex(index, name);
+  }
+
+  // A new last entry of a list that grows one entry at a time (the keys of
+  // a track), from the load's element budget as Slot's tables are. Fails
+  // with "Too many <name>s" when the budget is spent.
+  template <class V>
+  V& Append(std::vector<V>& list, const char* name) {
+    if (budget_ == 0) Fail(std::string("Too many ") + name + "s");
+    --budget_;
+    return list.emplace_back();
   }
 
   // Slot's slot, or nullptr where Slot would fail: for a copy kept beside a
@@ -430,6 +470,38 @@ constexpr BlockEntry<reader_detail::Owner<field>> Appended(Kw keyword) {
   static_assert(reader_detail::kReaderIn<field> != Reader::None);
   return {keyword, [](TASEReader& r, reader_detail::Owner<field>& t) { ReadAppended(r, t.*field); },
           reader_detail::kReaderIn<field>};
+}
+namespace reader_detail {
+
+// Where a child read aside goes: in the place of the one before, or at the
+// end of the list.
+template <class C>
+void Keep(std::unique_ptr<C>& place, std::unique_ptr<C> child) {
+  place = std::move(child);
+}
+template <class C>
+void Keep(std::vector<std::unique_ptr<C>>& list, std::unique_ptr<C> child) {
+  list.push_back(std::move(child));
+}
+
+}  // namespace reader_detail
+
+// "*KEYWORD {" read aside (TASEReader::ReadAside): a new child, once read
+// whole, replaces the one in `field`, or is appended to the list in it.
+template <auto field, Kw keyword>
+constexpr BlockEntry<reader_detail::Owner<field>> Aside() {
+  static_assert(reader_detail::kReaderIn<field> != Reader::None);
+  using C = typename reader_detail::BlockIn<
+      typename reader_detail::MemberOf<decltype(field)>::Field>::Type;
+  return {keyword,
+          [](TASEReader& r, reader_detail::Owner<field>& t) {
+            r.ReadAside(keyword, [&r, &t] {
+              auto child = std::make_unique<C>();
+              child->Parse(r);
+              reader_detail::Keep(t.*field, std::move(child));
+            });
+          },
+          reader_detail::kReaderIn<field>, false, true};
 }
 // "*KEYWORD <number> {": the number picks the slot of the numbered table in
 // `field` (named `name` in its errors); a new child replaces what the slot

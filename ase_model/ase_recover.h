@@ -21,9 +21,11 @@ struct TASEMendedText {
 };
 
 // Mends a text prepared as the token stream prepares a file's bytes:
-// - a "*SCENE", "*MATERIAL_LIST", "*GEOMOBJECT" or "*GROUP" met inside a
-//   block that cannot hold it (only a "*GROUP" holds a "*GEOMOBJECT" or a
-//   "*GROUP") gets "}" tokens before it, closing the open blocks;
+// - a top-level block ("*SCENE", "*MATERIAL_LIST", "*GEOMOBJECT", "*GROUP",
+//   "*HELPEROBJECT", "*CAMERAOBJECT", "*LIGHTOBJECT") met inside a block that
+//   cannot hold it (only a "*GROUP" holds any, all but the first two) gets
+//   "}" tokens before it, closing the open blocks; inside a block kept aside
+//   the reader around it counts;
 // - the blocks still open at the end of the text are closed there;
 // - "*MATERIAL {" in a material list and "*SUBMATERIAL {" in a material get
 //   the next number of their list;

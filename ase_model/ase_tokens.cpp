@@ -11,7 +11,7 @@ using keyword_detail::kPatterns;
 using keyword_detail::kSpellings;
 using keyword_detail::Words;
 
-constexpr int kTableBits = 11;
+constexpr int kTableBits = 12;
 constexpr uint64_t kFold = 0x2020202020202020ull;
 
 // Folding 0x20 into every byte makes the hash blind to letter case; the
@@ -19,7 +19,7 @@ constexpr uint64_t kFold = 0x2020202020202020ull;
 // is built so that no two keywords share a slot.
 constexpr uint32_t Hash(const Words& words, size_t n, uint64_t multiplier) {
   const uint64_t h =
-      ((words.w[0] | kFold) * multiplier) ^ ((words.w[2] | kFold) + n) * 0xC2B2AE3D27D4EB4Full;
+      ((words.w[0] | kFold) * multiplier) ^ ((words.w[3] | kFold) + n) * 0xC2B2AE3D27D4EB4Full;
   return static_cast<uint32_t>(h >> (64 - kTableBits));
 }
 
@@ -33,7 +33,7 @@ struct Table {
 constexpr Table BuildTable() {
   Table table;
   // Try multipliers until every keyword has a slot of its own (about one in
-  // ten does with this many slots).
+  // twenty does with this many slots).
   for (;;) {
     table.slots.fill(0);
     bool clash = false;

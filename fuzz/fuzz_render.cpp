@@ -11,13 +11,14 @@
 // array element an index names). The mesh layer builds it once more with
 // every option a converter may ask for, and its arrays are checked against
 // the faces and the frame. File mode's camera frames it, picks through it
-// and moves about it. The same bytes then go through the image decoder and
-// the shrinking of textures.
+// and moves about it; its animation is played at a few times. The same
+// bytes then go through the image decoder and the shrinking of textures.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,7 @@
 #include "ase_model/ase_document.h"
 #include "gl_binding/gl_binding.h"
 #include "gl_binding/gl_recorder.h"
+#include "mesh/animation.h"
 #include "mesh/mesh_model.h"
 #include "mesh/model_frame.h"
 #include "texture/texture_image.h"
@@ -163,6 +165,34 @@ void DriveCamera(const tessaly::TFileModel& model) {
   RenderFileView(&model, ViewOf(camera, framing.Whole), 800, 600, {.CullBackFaces = true});
 }
 
+// The scene's nodes and their transforms: parents within the nodes and
+// without loops, and every node's world transform at a few ticks (on the
+// scene's frames and far outside them) the same bits by both ways of
+// working it out.
+void CheckAnimation(const tessaly::TASEFile& document) {
+  using namespace tessaly;
+  const TSceneAnimation scene(document);
+  const auto& nodes = scene.Nodes();
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    size_t steps = 0;
+    for (int32_t at = nodes[i].Parent; at >= 0; at = nodes[static_cast<size_t>(at)].Parent) {
+      Check(static_cast<size_t>(at) < nodes.size(), "a parent past the nodes");
+      Check(++steps <= nodes.size(), "a loop of parents");
+    }
+  }
+  Check(scene.SampleStep() > 0, "a sampling step that is not positive");
+  std::vector<TMatrix4> world;
+  const double mid = (scene.FirstTick() + scene.LastTick()) / 2 + 0.5;
+  for (const double tick : {scene.FirstTick(), mid, scene.LastTick(), -1e12, 1e12, std::nan("")}) {
+    scene.WorldAll(tick, world);
+    Check(world.size() == nodes.size(), "a world transform missing");
+    for (size_t i = 0; i < nodes.size() && i < 64; ++i) {
+      const TMatrix4 one = scene.World(i, tick);
+      Check(std::memcmp(one.data(), world[i].data(), sizeof one) == 0, "World and WorldAll differ");
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -192,6 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DriveCamera(model);
   Check(!inside, "glBegin in the file mode's frame");
   CheckMeshModel(*document, frame);
+  CheckAnimation(*document);
 
   tessaly::Viewer.CurrentDocument = std::move(document);
   tessaly::RenderScene();

@@ -143,6 +143,16 @@ void Write(JsonWriter& j, const TASEMapChannel& c);
 void Write(JsonWriter& j, const TASEMesh& m);
 void Write(JsonWriter& j, const TASEGeomObject& g);
 void Write(JsonWriter& j, const TASEGroup& g);
+void Write(JsonWriter& j, const TASEPositionKey& k);
+void Write(JsonWriter& j, const TASERotationKey& k);
+void Write(JsonWriter& j, const TASEScaleKey& k);
+void Write(JsonWriter& j, const TASEAnimation& a);
+void Write(JsonWriter& j, const TASECameraSettings& s);
+void Write(JsonWriter& j, const TASELightSettings& s);
+void Write(JsonWriter& j, const TASEMeshAnimation& m);
+void Write(JsonWriter& j, const TASEHelperObject& h);
+void Write(JsonWriter& j, const TASECameraObject& c);
+void Write(JsonWriter& j, const TASELightObject& l);
 void Write(JsonWriter& j, const TASEHeader& h);
 void Write(JsonWriter& j, const TASEComment& c);
 template <class T>
@@ -290,12 +300,137 @@ void Write(JsonWriter& j, const TASEGeomObject& g) {
   Write(o.Field("RecvShadow"), g.RecvShadow);
   Write(o.Field("MaterialRef"), g.MaterialRef);
   Write(o.Field("NodeParent"), g.NodeParent);
+  WriteArray(o.Field("Animations"), g.Animations, ",\n");
+  Write(o.Field("MeshAnimation"), g.MeshAnimation);
 }
 
 void Write(JsonWriter& j, const TASEGroup& g) {
   ObjectWriter o(j);
   Write(o.Field("Name"), g.Name);
   WriteArray(o.Field("GeomObjects"), g.GeomObjects, ",\n");
+  WriteArray(o.Field("HelperObjects"), g.HelperObjects, ",\n");
+  WriteArray(o.Field("CameraObjects"), g.CameraObjects, ",\n");
+  WriteArray(o.Field("LightObjects"), g.LightObjects, ",\n");
+}
+
+const char* KindName(TASEKeyKind kind) {
+  switch (kind) {
+    case TASEKeyKind::Linear:
+      return "Linear";
+    case TASEKeyKind::Bezier:
+      return "Bezier";
+    case TASEKeyKind::TCB:
+      return "TCB";
+    default:
+      return "Sample";
+  }
+}
+
+// Keys are written compactly, one to a line, each with every field.
+void Write(JsonWriter& j, const TASETCBParams& t) {
+  j.Raw("["), j.Float(t.Tension), j.Raw(","), j.Float(t.Continuity), j.Raw(","), j.Float(t.Bias);
+  j.Raw(","), j.Float(t.EaseIn), j.Raw(","), j.Float(t.EaseOut), j.Raw("]");
+}
+void Write(JsonWriter& j, const TASEPositionKey& k) {
+  j.Raw("{\"Tick\":"), j.Int(k.Tick), j.Raw(",\"Value\":"), Write(j, k.Value);
+  j.Raw(",\"InTangent\":"), Write(j, k.InTangent), j.Raw(",\"OutTangent\":"),
+      Write(j, k.OutTangent);
+  j.Raw(",\"Flags\":"), j.Int(k.Flags), j.Raw(",\"TCB\":"), Write(j, k.TCB), j.Raw("}");
+}
+void Write(JsonWriter& j, const TASERotationKey& k) {
+  j.Raw("{\"Tick\":"), j.Int(k.Tick), j.Raw(",\"Axis\":"), Write(j, k.Axis);
+  j.Raw(",\"Angle\":"), j.Float(k.Angle), j.Raw(",\"TCB\":"), Write(j, k.TCB), j.Raw("}");
+}
+void Write(JsonWriter& j, const TASEScaleKey& k) {
+  j.Raw("{\"Tick\":"), j.Int(k.Tick), j.Raw(",\"Value\":"), Write(j, k.Value);
+  j.Raw(",\"Axis\":"), Write(j, k.Axis), j.Raw(",\"Angle\":"), j.Float(k.Angle);
+  j.Raw(",\"InTangent\":"), Write(j, k.InTangent), j.Raw(",\"OutTangent\":"),
+      Write(j, k.OutTangent);
+  j.Raw(",\"Flags\":"), j.Int(k.Flags), j.Raw(",\"TCB\":"), Write(j, k.TCB), j.Raw("}");
+}
+
+template <class Track>
+void WriteTrack(ObjectWriter& o, std::string_view name, const std::unique_ptr<Track>& track) {
+  JsonWriter& j = o.Field(name);
+  if (!track) return j.Null();
+  ObjectWriter to(j);
+  to.Field("Kind").String(KindName(track->Kind));
+  WriteArray(to.Field("Keys"), track->Keys, ",\n");
+}
+
+void Write(JsonWriter& j, const TASEAnimation& a) {
+  ObjectWriter o(j);
+  Write(o.Field("NodeName"), a.NodeName);
+  WriteTrack(o, "Position", a.Position);
+  WriteTrack(o, "Rotation", a.Rotation);
+  WriteTrack(o, "Scale", a.Scale);
+}
+
+void Write(JsonWriter& j, const TASEMeshAnimation& m) {
+  ObjectWriter o(j);
+  Write(o.Field("MeshCount"), m.MeshCount);
+}
+
+void Write(JsonWriter& j, const TASEHelperObject& h) {
+  ObjectWriter o(j);
+  Write(o.Field("NodeName"), h.NodeName);
+  Write(o.Field("NodeParent"), h.NodeParent);
+  Write(o.Field("HelperClass"), h.HelperClass);
+  Write(o.Field("NodeTM"), h.NodeTM);
+  Write(o.Field("BoundingBoxMin"), h.BoundingBoxMin);
+  Write(o.Field("BoundingBoxMax"), h.BoundingBoxMax);
+  WriteArray(o.Field("Animations"), h.Animations, ",\n");
+}
+
+void Write(JsonWriter& j, const TASECameraSettings& s) {
+  ObjectWriter o(j);
+  Write(o.Field("TimeValue"), s.TimeValue);
+  Write(o.Field("Near"), s.Near);
+  Write(o.Field("Far"), s.Far);
+  Write(o.Field("FOV"), s.FOV);
+  Write(o.Field("TDist"), s.TDist);
+  Write(o.Field("Hither"), s.Hither);
+  Write(o.Field("Yon"), s.Yon);
+}
+
+// The fields cameras and lights share, around those of their own.
+template <class T, class Own>
+void WriteWithTarget(JsonWriter& j, const T& t, Own own) {
+  ObjectWriter o(j);
+  Write(o.Field("NodeName"), t.NodeName);
+  Write(o.Field("NodeParent"), t.NodeParent);
+  Write(o.Field("Type"), t.Type);
+  own(o);
+  Write(o.Field("NodeTM"), t.NodeTM);
+  Write(o.Field("TargetNodeTM"), t.TargetNodeTM);
+  Write(o.Field("Settings"), t.Settings);
+  WriteArray(o.Field("Animations"), t.Animations, ",\n");
+}
+
+void Write(JsonWriter& j, const TASECameraObject& c) {
+  WriteWithTarget(j, c, [](ObjectWriter&) {});
+}
+
+void Write(JsonWriter& j, const TASELightSettings& s) {
+  ObjectWriter o(j);
+  Write(o.Field("TimeValue"), s.TimeValue);
+  Write(o.Field("Color"), s.Color);
+  Write(o.Field("Intensity"), s.Intensity);
+  Write(o.Field("Aspect"), s.Aspect);
+  Write(o.Field("Hotspot"), s.Hotspot);
+  Write(o.Field("Falloff"), s.Falloff);
+  Write(o.Field("TDist"), s.TDist);
+  Write(o.Field("AttenuationStart"), s.AttenuationStart);
+  Write(o.Field("AttenuationEnd"), s.AttenuationEnd);
+}
+
+void Write(JsonWriter& j, const TASELightObject& l) {
+  WriteWithTarget(j, l, [&l](ObjectWriter& o) {
+    Write(o.Field("Shadows"), l.Shadows);
+    Write(o.Field("UseLight"), l.UseLight);
+    Write(o.Field("SpotShape"), l.SpotShape);
+    Write(o.Field("Overshoot"), l.Overshoot);
+  });
 }
 
 void Write(JsonWriter& j, const TASEHeader& h) {
@@ -317,6 +452,9 @@ void WriteDocument(JsonWriter& json, const TASEFile& d) {
   Write(o.Field("MaterialList"), d.MaterialList);
   WriteArray(o.Field("GeomObjects"), d.GeomObjects, ",\n");
   WriteArray(o.Field("Groups"), d.Groups, ",\n");
+  WriteArray(o.Field("HelperObjects"), d.HelperObjects, ",\n");
+  WriteArray(o.Field("CameraObjects"), d.CameraObjects, ",\n");
+  WriteArray(o.Field("LightObjects"), d.LightObjects, ",\n");
 }
 
 }  // namespace tessaly

@@ -27,13 +27,42 @@ constexpr const char* kUsage =
 struct Totals {
   long long vertices = 0;
   long long faces = 0;
+  size_t helpers = 0, cameras = 0, lights = 0;
+  size_t animations = 0;
+  long long keys = 0;
+  size_t meshAnimations = 0;
 };
 
+void AddAnimations(Totals& t, const std::vector<std::unique_ptr<TASEAnimation>>& animations) {
+  for (const auto& a : animations) {
+    ++t.animations;
+    if (a->Position) t.keys += static_cast<long long>(a->Position->Keys.size());
+    if (a->Rotation) t.keys += static_cast<long long>(a->Rotation->Keys.size());
+    if (a->Scale) t.keys += static_cast<long long>(a->Scale->Keys.size());
+  }
+}
+
 void AddMesh(Totals& t, const TASEGeomObject& object) {
+  AddAnimations(t, object.Animations);
+  if (object.MeshAnimation) ++t.meshAnimations;
   if (!object.Mesh) return;
   if (object.Mesh->VertexList)
     t.vertices += static_cast<long long>(object.Mesh->VertexList->Vertices.size());
   if (object.Mesh->FaceList) t.faces += object.Mesh->FaceList->Count();
+}
+
+// The helpers, cameras and lights of the top level or of a group.
+template <class Holder>
+void AddOtherNodes(Totals& t, const Holder& holder) {
+  t.helpers += holder.HelperObjects.size();
+  t.cameras += holder.CameraObjects.size();
+  t.lights += holder.LightObjects.size();
+  for (const auto& h : holder.HelperObjects)
+    AddAnimations(t, h->Animations);
+  for (const auto& c : holder.CameraObjects)
+    AddAnimations(t, c->Animations);
+  for (const auto& l : holder.LightObjects)
+    AddAnimations(t, l->Animations);
 }
 
 void PrintSummary(const TASEFile& d, const std::string& file) {
@@ -41,10 +70,12 @@ void PrintSummary(const TASEFile& d, const std::string& file) {
   size_t grouped = 0;
   for (const auto& o : d.GeomObjects)
     AddMesh(t, *o);
+  AddOtherNodes(t, d);
   for (const auto& g : d.Groups) {
     grouped += g->GeomObjects.size();
     for (const auto& o : g->GeomObjects)
       AddMesh(t, *o);
+    AddOtherNodes(t, *g);
   }
   size_t materials = 0;
   if (d.MaterialList) {
@@ -60,6 +91,9 @@ void PrintSummary(const TASEFile& d, const std::string& file) {
               d.Groups.size());
   std::printf("vertices:  %lld\n", t.vertices);
   std::printf("faces:     %lld\n", t.faces);
+  std::printf("nodes:     %zu helpers, %zu cameras, %zu lights\n", t.helpers, t.cameras, t.lights);
+  std::printf("animation: %zu blocks, %lld keys, %zu mesh animations\n", t.animations, t.keys,
+              t.meshAnimations);
 }
 
 // FILE:LINE: MESSAGE on stderr, or FILE: MESSAGE when no line applies.

@@ -2,7 +2,6 @@
 // the texture coordinates of each mapping channel. Each is read aside, so
 // that every earlier field, and every error, comes out as before; each case
 // checks that against the same text with the new keyword made unknown.
-#include <regex>
 #include <string>
 
 #include "parser_test_util.h"
@@ -13,26 +12,7 @@ namespace {
 using test::LoadText;
 using test::MustLoad;
 
-// The text with a keyword made unknown: how it read before the keyword was
-// kept.
-std::string WithoutKeyword(const std::string& text, const std::string& keyword) {
-  const std::regex pattern("(^|\\s)\\" + keyword + "(?=\\s|$)", std::regex::icase);
-  return std::regex_replace(text, pattern, "$1*UNKNOWN_KEYWORD");
-}
-
-// Loads the text, and the text with `keyword` unknown, and checks that both
-// end with the same error at the same line and hold the same earlier fields.
-test::Loaded LoadAsBefore(const std::string& text, const std::string& keyword,
-                          const std::string& what) {
-  test::Loaded now = LoadText(text);
-  const test::Loaded before = LoadText(WithoutKeyword(text, keyword));
-  EXPECT_EQ(now.message, before.message) << what;
-  EXPECT_EQ(now.line, before.line) << what;
-  EXPECT_EQ(test::WithoutNewKeys(test::DumpJson(*now.doc)),
-            test::WithoutNewKeys(test::DumpJson(*before.doc)))
-      << what;
-  return now;
-}
+using test::LoadAsBefore;
 
 // ------------------------------------------------------------ node parents
 
@@ -57,7 +37,7 @@ TEST(NodeParent, KeptAsWrittenWithEarlierFieldsAsBefore) {
   };
   for (const auto& c : cases) {
     const test::Loaded now =
-        LoadAsBefore(std::string("*GEOMOBJECT { ") + c.body + " }", "*NODE_PARENT", c.what);
+        LoadAsBefore(std::string("*GEOMOBJECT { ") + c.body + " }", "NODE_PARENT", c.what);
     EXPECT_EQ(now.message, c.message ? c.message : "") << c.what;
     ASSERT_EQ(now.doc->GeomObjects.size(), 1u) << c.what;
     EXPECT_EQ(now.doc->GeomObjects[0]->NodeParent, c.parent) << c.what;
@@ -136,7 +116,7 @@ TEST(MapChannels, SlotsWithEarlierFieldsAsBefore) {
   };
   for (const auto& c : cases) {
     const test::Loaded now =
-        LoadAsBefore("*GEOMOBJECT { *MESH { " + c.body + " } }", "*MESH_MAPPINGCHANNEL", c.what);
+        LoadAsBefore("*GEOMOBJECT { *MESH { " + c.body + " } }", "MESH_MAPPINGCHANNEL", c.what);
     EXPECT_EQ(now.message, c.message ? c.message : "") << c.what;
     ASSERT_EQ(now.doc->GeomObjects.size(), 1u) << c.what;
     ASSERT_TRUE(now.doc->GeomObjects[0]->Mesh) << c.what;

@@ -29,7 +29,7 @@ const CorpusFile kCorpus[] = {
     {"01_assimp_threecubesgreen.ase", 3, 36, 24, 3, nullptr, 0,
      "loads; *MESH_MTLID values beyond the material count are stored as they are"},
     {"03_assimp_anim2.ase", 2, 24, 16, 0, nullptr, 0,
-     "loads; camera, light and *TM_ANIMATION blocks are passed over token by token"},
+     "loads; camera, light and *TM_ANIMATION blocks are read aside"},
     {"04_assimp_motioncapturerom.ase", 26, 2016, 1057, 0, nullptr, 0,
      "loads; empty *MESH_SMOOTHING values are dropped with the tag"},
     {"06_assimp_uvtransform_rot72_mirror.ase", 1, 32, 25, 1, nullptr, 0, "loads"},
@@ -46,7 +46,7 @@ const CorpusFile kCorpus[] = {
     {"29_cafu_lamp1_lightray3d.ase", 1, 34, 30, 1, nullptr, 0, "loads"},
     {"30_cafu_regal_dirt_lightray3d.ase", 16, 96, 112, 4, nullptr, 0, "loads"},
     {"31_vreng_liberty.ase", 1, 2849, 1450, 1, nullptr, 0,
-     "loads; the light object is passed over"},
+     "loads; the light objects are read aside"},
     {"35_trenchbroom_player_missing_brace.ase", 0, 0, 0, 1, "Brackets do not match!", 5530,
      "the material list is never closed: it runs to the end of the text (its last line), "
      "swallowing the object, and a block that the text ends inside fails"},
@@ -102,6 +102,51 @@ TEST(Corpus, EveryFileLoadsOrFailsAsTheRulesDemand) {
       EXPECT_TRUE(listed.count(entry.path().filename().string()))
           << entry.path().filename() << " has no entry";
     }
+  }
+}
+
+// The rest of the scene in the files that have it: helpers, cameras,
+// lights, *TM_ANIMATION blocks and their keys, and nodes naming a parent.
+TEST(Corpus, EveryFileKeepsItsNodesAndKeys) {
+  struct Scene {
+    size_t helpers = 0, cameras = 0, lights = 0, animations = 0, keys = 0, parents = 0;
+    bool operator==(const Scene&) const = default;
+  };
+  const struct {
+    const char* name;
+    Scene scene;
+  } kScenes[] = {
+      {"03_assimp_anim2.ase", {0, 1, 3, 3, 468, 0}},
+      {"04_assimp_motioncapturerom.ase", {5, 0, 0, 23, 7481, 30}},
+      {"31_vreng_liberty.ase", {0, 0, 4, 0, 0, 0}},
+      {"17_football_goals.ase", {}},
+  };
+  const auto add = [](Scene& s, const auto& animations, const std::string& parent) {
+    s.parents += parent.empty() ? 0 : 1;
+    for (const auto& a : animations) {
+      ++s.animations;
+      s.keys += (a->Position ? a->Position->Keys.size() : 0) +
+                (a->Rotation ? a->Rotation->Keys.size() : 0) +
+                (a->Scale ? a->Scale->Keys.size() : 0);
+    }
+  };
+  for (const auto& c : kScenes) {
+    TASEFile doc;
+    doc.LoadFromFile((std::filesystem::path(TESSALY_CORPUS_DIR) / c.name).string());
+    Scene s;
+    s.helpers = doc.HelperObjects.size();
+    s.cameras = doc.CameraObjects.size();
+    s.lights = doc.LightObjects.size();
+    for (const auto& g : doc.GeomObjects)
+      add(s, g->Animations, g->NodeParent);
+    for (const auto& h : doc.HelperObjects)
+      add(s, h->Animations, h->NodeParent);
+    for (const auto& k : doc.CameraObjects)
+      add(s, k->Animations, k->NodeParent);
+    for (const auto& l : doc.LightObjects)
+      add(s, l->Animations, l->NodeParent);
+    EXPECT_TRUE(s == c.scene) << c.name << ": " << s.helpers << " " << s.cameras << " " << s.lights
+                              << " " << s.animations << " " << s.keys << " " << s.parents;
   }
 }
 

@@ -249,11 +249,83 @@ const char* const kCompleteDocument = R"({
      {"TVertexList": {"TVertices": [[0.25, 0.75, 0], [0.5, 0.5, 0]]},
       "TFaceList": {"TFaces": [[0, 0, 0], [0, 1, 1]]}}]},
    "MotionBlur": false, "CastShadow": true, "RecvShadow": true, "MaterialRef": 0,
-   "NodeParent": "Grouped"}],
+   "NodeParent": "Grouped",
+   "Animations": [
+    {"NodeName": "Box01", "Position": {"Kind": "Sample", "Keys": [{"Tick": 0, "Value": [5, 6, 7],
+     "InTangent": [0, 0, 0], "OutTangent": [0, 0, 0], "Flags": 0, "TCB": [0, 0, 0, 0, 0]},
+     {"Tick": 160, "Value": [5, 6, 8], "InTangent": [0, 0, 0], "OutTangent": [0, 0, 0], "Flags":
+     0, "TCB": [0, 0, 0, 0, 0]}]}, "Rotation": {"Kind": "Sample", "Keys": [{"Tick": 0, "Axis":
+     [-1, 0, 0], "Angle": 1.5708, "TCB": [0, 0, 0, 0, 0]}, {"Tick": 160, "Axis": [0, 0, 1],
+     "Angle": 0.1, "TCB": [0, 0, 0, 0, 0]}]}, "Scale": {"Kind": "Sample", "Keys": [{"Tick": 0,
+     "Value": [1, 1, 1], "Axis": [0, 0, 0], "Angle": 0, "InTangent": [0, 0, 0], "OutTangent": [0,
+     0, 0], "Flags": 0, "TCB": [0, 0, 0, 0, 0]}, {"Tick": 160, "Value": [1, 1, 2], "Axis": [0, 0,
+     1], "Angle": 0.5, "InTangent": [0, 0, 0], "OutTangent": [0, 0, 0], "Flags": 0, "TCB": [0, 0,
+     0, 0, 0]}]}} ],
+   "MeshAnimation": null}],
  "Groups": [
   {"Name": "Pair", "GeomObjects": [
-    {"NodeName": "Grouped", "NodeTM": null, "Mesh": null, "MotionBlur": false,
-     "CastShadow": false, "RecvShadow": false, "MaterialRef": 2, "NodeParent": ""}]}]
+    {"NodeName": "Grouped", "NodeTM": null,
+     "Mesh": {"VertexList": null, "FaceList": null, "Normals": null, "TVertexList": null,
+              "CVertexList": null, "TFaceList": null, "CFaceList": null, "TimeValue": 160,
+              "NumVertex": 2, "NumFaces": 0, "NumTVertex": 0, "NumCVertex": 0,
+              "MapChannels": []},
+     "MotionBlur": false, "CastShadow": false, "RecvShadow": false, "MaterialRef": 2,
+     "NodeParent": "", "Animations": [], "MeshAnimation": {"MeshCount": 2}}],
+   "HelperObjects": [
+    {"NodeName": "Point01", "NodeParent": "", "HelperClass": "Point", "NodeTM": null,
+     "BoundingBoxMin": [0, 0, 0], "BoundingBoxMax": [0, 0, 0], "Animations": []}],
+   "CameraObjects": [], "LightObjects": []}],
+ "HelperObjects": [
+  {"NodeName": "Dummy01", "NodeParent": "Box01", "HelperClass": "Dummy", "NodeTM": {"NodeName":
+   "Dummy01", "InheritPos": [0, 0, 0], "InheritRot": [0, 0, 0], "InheritScl": [0, 0, 0],
+   "Matrix": [1, 0, 0, 1, 0, 1, 0, 2, 0, 0, 1, 3, 0, 0, 0, 1], "Pos": [0, 0, 0], "RotAxis": [0,
+   0, 0], "RotAngle": 0, "Scale": [0, 0, 0], "ScaleAxis": [0, 0, 0], "ScaleAxisAng": 0},
+   "BoundingBoxMin": [-1, -2, -3], "BoundingBoxMax": [1, 2, 3], "Animations": [{"NodeName":
+   "Dummy01", "Position": {"Kind": "Linear", "Keys": [{"Tick": 0, "Value": [1, 2, 3],
+   "InTangent": [0, 0, 0], "OutTangent": [0, 0, 0], "Flags": 0, "TCB": [0, 0, 0, 0, 0]}, {"Tick":
+   160, "Value": [1, 2, 4], "InTangent": [0, 0, 0], "OutTangent": [0, 0, 0], "Flags": 0, "TCB":
+   [0, 0, 0, 0, 0]}]}, "Rotation": {"Kind": "Linear", "Keys": [{"Tick": 0, "Axis": [0, 0, 1],
+   "Angle": 0, "TCB": [0, 0, 0, 0, 0]}, {"Tick": 160, "Axis": [0, 0, 1], "Angle": 0.5, "TCB": [0,
+   0, 0, 0, 0]}]}, "Scale": {"Kind": "Linear", "Keys": [{"Tick": 0, "Value": [1, 1, 1], "Axis":
+   [0, 0, 0], "Angle": 0, "InTangent": [0, 0, 0], "OutTangent": [0, 0, 0], "Flags": 0, "TCB": [0,
+   0, 0, 0, 0]}]}}]}],
+ "CameraObjects": [
+  {"NodeName": "Camera01", "NodeParent": "", "Type": "Target", "NodeTM": {"NodeName": "Camera01",
+   "InheritPos": [0, 0, 0], "InheritRot": [0, 0, 0], "InheritScl": [0, 0, 0], "Matrix": [1, 0, 0,
+   0, 0, 1, 0, -100, 0, 0, 1, 0, 0, 0, 0, 1], "Pos": [0, 0, 0], "RotAxis": [0, 0, 0], "RotAngle":
+   0, "Scale": [0, 0, 0], "ScaleAxis": [0, 0, 0], "ScaleAxisAng": 0}, "TargetNodeTM":
+   {"NodeName": "Camera01.Target", "InheritPos": [0, 0, 0], "InheritRot": [0, 0, 0],
+   "InheritScl": [0, 0, 0], "Matrix": [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1], "Pos":
+   [0, 0, 0], "RotAxis": [0, 0, 0], "RotAngle": 0, "Scale": [0, 0, 0], "ScaleAxis": [0, 0, 0],
+   "ScaleAxisAng": 0}, "Settings": {"TimeValue": 0, "Near": 0.5, "Far": 1000, "FOV": 0.7854,
+   "TDist": 100, "Hither": 1, "Yon": 500}, "Animations": [{"NodeName": "Camera01", "Position":
+   {"Kind": "Bezier", "Keys": [{"Tick": 0, "Value": [0, -100, 0], "InTangent": [0, 0, 0],
+   "OutTangent": [0, 0, 0.1], "Flags": 0, "TCB": [0, 0, 0, 0, 0]}, {"Tick": 320, "Value": [0,
+   -100, 20], "InTangent": [0, 0, -0.1], "OutTangent": [0, 0, 0], "Flags": 0, "TCB": [0, 0, 0, 0,
+   0]}]}, "Rotation": {"Kind": "TCB", "Keys": [{"Tick": 0, "Axis": [1, 0, 0], "Angle": 1.5708,
+   "TCB": [0, 0, 0, 0, 0]}, {"Tick": 320, "Axis": [1, 0, 0], "Angle": -0.1974, "TCB": [0.5,
+   -0.25, 0.25, 0.1, 0.2]}]}, "Scale": null}, {"NodeName": "Camera01.Target", "Position":
+   {"Kind": "TCB", "Keys": [{"Tick": 0, "Value": [0, 0, 0], "InTangent": [0, 0, 0], "OutTangent":
+   [0, 0, 0], "Flags": 0, "TCB": [0, 0, 0, 0, 0]}, {"Tick": 320, "Value": [5, 0, 0], "InTangent":
+   [0, 0, 0], "OutTangent": [0, 0, 0], "Flags": 0, "TCB": [0, 0, 0, 0.5, 0]}]}, "Rotation": null,
+   "Scale": null}]}],
+ "LightObjects": [
+  {"NodeName": "Spot01", "NodeParent": "", "Type": "Target", "Shadows": "Mapped", "UseLight":
+   true, "SpotShape": "Rect", "Overshoot": false, "NodeTM": {"NodeName": "Spot01", "InheritPos":
+   [0, 0, 0], "InheritRot": [0, 0, 0], "InheritScl": [0, 0, 0], "Matrix": [1, 0, 0, 10, 0, 1, 0,
+   10, 0, 0, 1, 10, 0, 0, 0, 1], "Pos": [0, 0, 0], "RotAxis": [0, 0, 0], "RotAngle": 0, "Scale":
+   [0, 0, 0], "ScaleAxis": [0, 0, 0], "ScaleAxisAng": 0}, "TargetNodeTM": {"NodeName":
+   "Spot01.Target", "InheritPos": [0, 0, 0], "InheritRot": [0, 0, 0], "InheritScl": [0, 0, 0],
+   "Matrix": [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1], "Pos": [0, 0, 0], "RotAxis": [0,
+   0, 0], "RotAngle": 0, "Scale": [0, 0, 0], "ScaleAxis": [0, 0, 0], "ScaleAxisAng": 0},
+   "Settings": {"TimeValue": 0, "Color": [1, 0.5, 0.25, 1], "Intensity": 2, "Aspect": 1.5,
+   "Hotspot": 43, "Falloff": 45, "TDist": 17.3205, "AttenuationStart": 10, "AttenuationEnd":
+   200}, "Animations": [{"NodeName": "Spot01", "Position": null, "Rotation": null, "Scale":
+   {"Kind": "TCB", "Keys": [{"Tick": 0, "Value": [2, 2, 2], "Axis": [0, 0, 1], "Angle": 0.25,
+   "InTangent": [0, 0, 0], "OutTangent": [0, 0, 0], "Flags": 0, "TCB": [0, 0, 0, 0, 0]}]}},
+   {"NodeName": "Spot01.Target", "Position": null, "Rotation": null, "Scale": {"Kind": "Bezier",
+   "Keys": [{"Tick": 0, "Value": [1, 1, 1], "Axis": [0, 0, 1], "Angle": 0, "InTangent": [0, 0,
+   0], "OutTangent": [0.001, 0.001, 0.001], "Flags": 3, "TCB": [0, 0, 0, 0, 0]}]}}]}]
 })";
 
 TEST(DumpTool, CompleteFile) {
@@ -319,7 +391,8 @@ TEST(DumpTool, Recover) {
 
   run = RunDump({"--summary", "--recover", path});
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_NE(run.out.find("faces:     726\nwarnings:  1\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("faces:     726\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\nwarnings:  1\n"), std::string::npos) << run.out;
 
   // A file that loads: no warning. One that cannot be opened: exit 1.
   run = RunDump({"--recover", Fixture("complete.ase")});

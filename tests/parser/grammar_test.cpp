@@ -44,6 +44,16 @@ const Probe kProbes[] = {
     {Reader::Normals, "*MESH_VERTEXNORMAL 0 1 2 3"},
     {Reader::Group, "*GEOMOBJECT { }"},
     {Reader::MapChannel, "*MESH_TVERTLIST { }"},
+    {Reader::Animation, "*NODE_NAME \"p\""},
+    {Reader::PositionTrack, "*CONTROL_POS_SAMPLE 0 1 2 3"},
+    {Reader::RotationTrack, "*CONTROL_ROT_SAMPLE 0 0 0 1 0.5"},
+    {Reader::ScaleTrack, "*CONTROL_SCALE_SAMPLE 0 1 2 3 0 0 1 0"},
+    {Reader::MeshAnimation, "*MESH { }"},
+    {Reader::Helper, "*HELPER_CLASS \"p\""},
+    {Reader::Camera, "*CAMERA_TYPE Free"},
+    {Reader::CameraSettings, "*CAMERA_FOV 0.5"},
+    {Reader::Light, "*LIGHT_TYPE Omni"},
+    {Reader::LightSettings, "*LIGHT_INTENS 0.5"},
 };
 
 std::string ProbeOf(Reader reader) {
@@ -88,9 +98,11 @@ std::array<std::optional<Path>, kReaderCount> DeclaredPaths() {
       const auto& outer = paths[static_cast<size_t>(s.outer)];
       auto& inner = paths[static_cast<size_t>(s.inner)];
       if (!outer || inner) continue;
+      // Inside a block kept aside, the reader around it reads every block.
+      const bool around = s.kept == Kept::Aside || outer->counts != s.outer;
       inner = Path{
           outer->open + " " + std::string(KeywordSpelling(s.keyword)) + Preamble(s.before) + " {",
-          " }" + outer->close, s.kept == Kept::Aside ? outer->counts : s.inner, outer->aside};
+          " }" + outer->close, around ? outer->counts : s.inner, outer->aside};
       if (s.kept == Kept::Aside) inner->aside.push_back(s.keyword);
       grew = true;
     }
@@ -110,6 +122,14 @@ struct Outcome {
 Outcome Load(const std::string& text) {
   const test::Loaded loaded = test::LoadText(text);
   return {loaded.failed, loaded.message, test::DumpJson(*loaded.doc)};
+}
+
+// The same without the fields kept aside: what the readers around blocks
+// kept aside read.
+Outcome LoadAround(const std::string& text) {
+  Outcome outcome = Load(text);
+  outcome.json = test::WithoutNewKeys(std::move(outcome.json));
+  return outcome;
 }
 
 class Grammar : public testing::Test {
@@ -159,15 +179,18 @@ TEST_F(Grammar, KeywordsOpenBlocksWhereDeclared) {
     const Path& path = PathTo(reader);
     const Reader counts = path.counts;
     const std::string probe = ProbeOf(counts);
+    // Where a reader inside a block kept aside reads, what it keeps is left
+    // out: the reader around it counts.
+    const auto load = counts == reader ? Load : LoadAround;
     for (int k = 1; k < kKeywordCount; ++k) {
       const Kw keyword = static_cast<Kw>(k);
       const std::string spelling(KeywordSpelling(keyword));
       bool opens = false;
       for (const Before before : kBefores) {
         const std::string head = path.open + " " + spelling + Preamble(before) + " {";
-        opens = opens || (Load(head + " " + probe + " }" + path.close) !=
-                              Load(head + " } " + probe + path.close) &&
-                          !Load(head + " }" + path.close).failed);
+        opens = opens || (load(head + " " + probe + " }" + path.close) !=
+                              load(head + " } " + probe + path.close) &&
+                          !load(head + " }" + path.close).failed);
       }
       EXPECT_EQ(opens, OwnReader(counts, keyword) != Reader::None)
           << Name(reader) << ", " << spelling;
@@ -199,16 +222,21 @@ TEST_F(Grammar, BlocksAreReadByTheDeclaredReader) {
 TEST_F(Grammar, TopLevelBlocksAreReadWhereHeld) {
   struct Counts {
     bool scene, materials;
-    size_t objects, groups;
+    size_t objects, groups, helpers, cameras, lights;
     bool operator==(const Counts&) const = default;
   };
   const auto count = [](const std::string& text) {
     const test::Loaded loaded = test::LoadText(text);
     const TASEFile& doc = *loaded.doc;
-    Counts counts{doc.Scene != nullptr, doc.MaterialList != nullptr, doc.GeomObjects.size(),
-                  doc.Groups.size()};
-    for (const auto& group : doc.Groups)
+    Counts counts{doc.Scene != nullptr,   doc.MaterialList != nullptr, doc.GeomObjects.size(),
+                  doc.Groups.size(),      doc.HelperObjects.size(),    doc.CameraObjects.size(),
+                  doc.LightObjects.size()};
+    for (const auto& group : doc.Groups) {
       counts.objects += group->GeomObjects.size();
+      counts.helpers += group->HelperObjects.size();
+      counts.cameras += group->CameraObjects.size();
+      counts.lights += group->LightObjects.size();
+    }
     return counts;
   };
   for (int k = 1; k < kKeywordCount; ++k) {

@@ -104,7 +104,24 @@ INSTANTIATE_TEST_SUITE_P(
              "*GEOMOBJECT { *MESH { " + Repeat("*MESH_MAPPINGCHANNEL 2 { ", 1000000),
              "Brackets do not match!"},
         Case{"MillionParentsInOneUnclosedName",
-             "*GEOMOBJECT { *NODE_PARENT \"a " + Repeat("*NODE_PARENT b ", 1000000) + "}",
+             "*GEOMOBJECT { *NODE_PARENT \"a " + Repeat("*NODE_PARENT b ", 1000000) + "}", nullptr},
+        Case{"MillionNestedAnimations",
+             "*GEOMOBJECT { " + Repeat("*TM_ANIMATION { *CONTROL_POS_TRACK { ", 500000) +
+                 kMillionClose + "}",
+             nullptr},
+        Case{"MillionNestedHelpersUnclosed", Repeat("*HELPEROBJECT { *TM_ANIMATION { ", 500000),
+             nullptr},
+        Case{"MillionNestedCamerasInAGroup",
+             "*GROUP \"g\" { " + Repeat("*CAMERAOBJECT { *CAMERA_SETTINGS { ", 500000) +
+                 kMillionClose + "}",
+             nullptr},
+        Case{
+            "MillionMeshesInAMeshAnimation",
+            "*GEOMOBJECT { *MESH_ANIMATION { " + Repeat("*MESH { *TIMEVALUE 0 } ", 1000000) + "} }",
+            nullptr},
+        Case{"MillionKeys",
+             "*GEOMOBJECT { *TM_ANIMATION { *CONTROL_ROT_TCB { " +
+                 Repeat("*CONTROL_TCB_ROT_KEY 0 0 0 1 0.5 0 0 0 0 0 ", 1000000) + "} } }",
              nullptr}),
     PrintCase);
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <string_view>
 
@@ -111,16 +112,39 @@ inline size_t JsonValueEnd(const std::string& json, size_t at) {
 }
 
 // The JSON of a document without the keys that later fields brought
-// (sub-materials, smoothing groups, node parents, mapping channels): what the
-// dump wrote before them.
+// (sub-materials, smoothing groups, node parents, mapping channels,
+// animations, helpers, cameras and lights): what the dump wrote before them.
 inline std::string WithoutNewKeys(std::string json) {
   // Quotes inside JSON strings are escaped, so these keys only match as keys.
-  for (const std::string_view key : {",\"SmoothingGroups\":", ", \"SubMaterials\": ",
-                                     ", \"NodeParent\": ", ", \"MapChannels\": "}) {
+  for (const std::string_view key :
+       {",\"SmoothingGroups\":", ", \"SubMaterials\": ", ", \"NodeParent\": ",
+        ", \"MapChannels\": ", ", \"Animations\": ", ", \"MeshAnimation\": ",
+        ", \"HelperObjects\": ", ", \"CameraObjects\": ", ", \"LightObjects\": "}) {
     for (size_t at; (at = json.find(key)) != std::string::npos;)
       json.erase(at, JsonValueEnd(json, at + key.size()) - at);
   }
   return json;
+}
+
+// The text with the keywords that `keywords` matches (a regular expression
+// of the spellings without their "*") made unknown: how it read before they
+// were kept.
+inline std::string WithoutKeywords(const std::string& text, const std::string& keywords) {
+  const std::regex pattern("(^|\\s)\\*(" + keywords + ")(?=\\s|$)", std::regex::icase);
+  return std::regex_replace(text, pattern, "$1*UNKNOWN_KEYWORD");
+}
+
+// Loads the text, and the text with `keywords` unknown, and checks that both
+// end with the same error at the same line and hold the same earlier fields:
+// what is kept aside changes nothing else.
+inline Loaded LoadAsBefore(const std::string& text, const std::string& keywords,
+                           const std::string& what) {
+  Loaded now = LoadText(text);
+  const Loaded before = LoadText(WithoutKeywords(text, keywords));
+  EXPECT_EQ(now.message, before.message) << what;
+  EXPECT_EQ(now.line, before.line) << what;
+  EXPECT_EQ(WithoutNewKeys(DumpJson(*now.doc)), WithoutNewKeys(DumpJson(*before.doc))) << what;
+  return now;
 }
 
 // A file in the system's temporary folder, unique to this process and name,

@@ -48,6 +48,15 @@ std::string Outline(const TASEFile& doc) {
     for (const auto& object : group->GeomObjects)
       outline += " " + object->NodeName;
   }
+  if (!doc.HelperObjects.empty() || !doc.CameraObjects.empty() || !doc.LightObjects.empty()) {
+    outline += "; nodes";
+    for (const auto& helper : doc.HelperObjects)
+      outline += " " + helper->NodeName;
+    for (const auto& camera : doc.CameraObjects)
+      outline += " " + camera->NodeName;
+    for (const auto& light : doc.LightObjects)
+      outline += " " + light->NodeName;
+  }
   return outline;
 }
 
@@ -79,9 +88,26 @@ const MendCase kMendCases[] = {
      {{2, "'1.#QNAN0' read as 0"}},
      "objects; group g: a b"},
     {"UnknownTopLevelBlocksHoldEverything",
-     "*LIGHTOBJECT {\n"
+     "*UNKNOWN {\n"
      "*GEOMOBJECT { *NODE_NAME \"a\" *NODE_TM { *TM_POS 1.#INF 0 0 } }\n"
      "}\n",
+     {{2, "'1.#INF' read as 0"}},
+     "objects a"},
+    // The top level reads the tokens of the blocks it keeps aside too.
+    {"BlocksKeptAsideHoldWhatTheTopLevelHolds",
+     "*LIGHTOBJECT { *NODE_NAME \"l\"\n"
+     "*GEOMOBJECT { *NODE_NAME \"a\" *NODE_TM { *TM_POS 1.#INF 0 0 } }\n"
+     "}\n",
+     {{2, "'1.#INF' read as 0"}},
+     "objects a; nodes a"},
+    {"ObjectLeftOpenBeforeACamera",
+     "*GEOMOBJECT { *NODE_NAME \"a\" *NODE_TM { *TM_POS 1 2 3 }\n"
+     "*CAMERAOBJECT { *NODE_NAME \"c\" }\n",
+     {{2, "'*GEOMOBJECT' opened at line 1 was not closed before '*CAMERAOBJECT' at line 2"}},
+     "objects a; nodes c"},
+    {"MappingChannelsAreNotNumbered",
+     "*GEOMOBJECT { *NODE_NAME \"a\" *MESH {\n"
+     "*MESH_MAPPINGCHANNEL { *MESH_TVERTLIST { *MESH_TVERT 0 1.#INF 0 0 } } } }\n",
      {{2, "'1.#INF' read as 0"}},
      "objects a"},
     {"TextEndsInsideBlocks",
