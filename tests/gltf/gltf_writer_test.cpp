@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -194,6 +195,22 @@ struct TConverted {
   TGlb Glb;
 };
 
+// With TESSALY_GLTF_FIXTURE_OUTPUTS set to a folder, every GLB the tests
+// write is kept there under its test's name, for the Khronos validator
+// (tests/gltf_checks/convert_and_validate.py --fixtures).
+void KeepForValidation(const std::string& glb) {
+  const char* folder = std::getenv("TESSALY_GLTF_FIXTURE_OUTPUTS");
+  if (!folder || !*folder) return;
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(test->test_suite_name()) + "." + test->name();
+  for (char& c : name)
+    if (c == '/' || c == '\\') c = '-';
+  static int serial = 0;
+  std::ofstream(fs::path(folder) / (name + "-" + std::to_string(++serial) + ".glb"),
+                std::ios::binary)
+      .write(glb.data(), static_cast<std::streamsize>(glb.size()));
+}
+
 // Loads the text strictly (a fixture is a well-formed file), converts it
 // with textures looked for from `folder`, and reads the GLB back.
 void Convert(const std::string& text, const fs::path& folder, const TGltfOptions& options,
@@ -204,6 +221,7 @@ void Convert(const std::string& text, const fs::path& folder, const TGltfOptions
   ASSERT_EQ(out.Result.Error, "");
   out.Glb = TGlb::Parse(out.Result.Glb);
   EXPECT_EQ(out.Glb.Problems(), std::vector<std::string>());
+  KeepForValidation(out.Result.Glb);
 }
 
 std::string Header() {
