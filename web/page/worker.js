@@ -1,0 +1,43 @@
+// The page's worker: the WebAssembly module (TessalyModule, defined by the
+// emscripten output this text is appended to) and the dropped files in its
+// file system under /files, each at its relative folder path. Messages:
+//   { type: 'add', files: [{ path, bytes }] }  -> { type: 'added', id }
+//   { type: 'convert', path, width, height }   -> { type: 'converted', id, result }
+//   any failure                                -> { type: 'failed', id, message }
+// Every message carries the caller's id back.
+
+/* global TessalyModule */
+const ROOT = '/files';
+const ready = TessalyModule();
+
+function parentOf(path) {
+  return path.slice(0, path.lastIndexOf('/'));
+}
+
+self.onmessage = async (event) => {
+  const message = event.data;
+  try {
+    const module = await ready;
+    if (message.type === 'add') {
+      for (const file of message.files) {
+        const target = ROOT + '/' + file.path;
+        module.FS.mkdirTree(parentOf(target));
+        // The file system keeps the bytes as they came, without a copy.
+        module.FS.writeFile(target, new Uint8Array(file.bytes), { canOwn: true });
+      }
+      self.postMessage({ type: 'added', id: message.id });
+    } else if (message.type === 'convert') {
+      const started = performance.now();
+      const result = module.convertFile(ROOT + '/' + message.path, message.width, message.height);
+      // The GLB is a view of the module's memory: copied out, and handed over.
+      const glb = result.glb ? result.glb.slice() : null;
+      result.glb = glb;
+      result.milliseconds = performance.now() - started;
+      self.postMessage({ type: 'converted', id: message.id, result }, glb ? [glb.buffer] : []);
+    } else {
+      throw new Error('unknown message ' + message.type);
+    }
+  } catch (error) {
+    self.postMessage({ type: 'failed', id: message.id, message: String(error && error.message || error) });
+  }
+};
