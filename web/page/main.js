@@ -221,10 +221,12 @@ async function loadCurrent() {
     }
     times.convert = performance.now();
     times.wasm = reply.result.milliseconds;
+    times.memoryBytes = reply.result.memoryBytes;
     state.result = reply.result;
     state.glb = reply.result.glb;
     showProgress(`Drawing ${file.name}`, null);
     await showGlb(state.glb, reply.result.view);
+    draw();  // the first frame: the model reaches the GPU
     times.shown = performance.now();
   } finally {
     state.loading = false;
@@ -591,7 +593,7 @@ function title() {
   const warnings = result ? result.lines.filter((entry) => !entry.error).length : 0;
   if (warnings === 1) text += ' - 1 warning';
   if (warnings > 1) text += ` - ${warnings} warnings`;
-  if (result && result.nothingToDraw && !result.problem) text += ' - nothing to draw';
+  if (result && result.nothingToDraw) text += ' - nothing to draw';
   return text;
 }
 
@@ -608,7 +610,7 @@ function updateTexts() {
   if (result && state.shownPath) {
     for (const entry of result.lines) entries.push({ ...entry, text: lineText(state.shownPath, entry) });
     for (const note of result.notes) entries.push({ note: true, text: `${state.shownPath}: ${note}` });
-    if (result.nothingToDraw && !result.problem) entries.push({ note: true, text: `${state.shownPath}: nothing to draw` });
+    if (result.nothingToDraw) entries.push({ note: true, text: `${state.shownPath}: nothing to draw` });
   }
   if (state.error) entries.push({ error: true, text: state.error });
   showLines(entries);

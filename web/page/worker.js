@@ -33,6 +33,8 @@ self.onmessage = async (event) => {
       const glb = result.glb ? result.glb.slice() : null;
       result.glb = glb;
       result.milliseconds = performance.now() - started;
+      // The module's memory, which grows with the largest file read.
+      result.memoryBytes = module.HEAP8.buffer.byteLength;
       self.postMessage({ type: 'converted', id: message.id, result }, glb ? [glb.buffer] : []);
     } else {
       throw new Error('unknown message ' + message.type);
