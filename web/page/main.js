@@ -54,6 +54,10 @@ function startWorker() {
     const { id } = event.data;
     const waiting = pending.get(id);
     if (!waiting) return;
+    if (event.data.type === 'progress') {
+      if (waiting.progress) waiting.progress(event.data.done, event.data.total);
+      return;
+    }
     pending.delete(id);
     if (event.data.type === 'failed') waiting.reject(new Error(event.data.message));
     else waiting.resolve(event.data);
@@ -65,12 +69,12 @@ function startWorker() {
   };
 }
 
-function ask(message, transfer = []) {
+function ask(message, progress = null) {
   if (!worker) startWorker();
   const id = nextId++;
   return new Promise((resolve, reject) => {
-    pending.set(id, { resolve, reject });
-    worker.postMessage({ ...message, id }, transfer);
+    pending.set(id, { resolve, reject, progress });
+    worker.postMessage({ ...message, id });
   });
 }
 
@@ -90,16 +94,6 @@ const files = new Map();
 const ring = [];
 let current = -1;
 
-function readBytes(file, onProgress) {
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onprogress = (event) => onProgress(event.loaded, file.size);
-    reader.onload = () => resolve(reader.result);
-    reader.onerror = () => reject(reader.error || new Error('cannot read ' + file.name));
-    reader.readAsArrayBuffer(file);
-  });
-}
-
 // Hands the worker the files it lacks: the models and every image (the
 // texture search may look anywhere among them).
 async function sendFiles(paths) {
@@ -108,27 +102,33 @@ async function sendFiles(paths) {
   let done = 0;
   for (const path of wanted) {
     const file = files.get(path);
-    const bytes = await readBytes(file, (loaded) =>
-      showProgress(`Reading ${file.name}`, done + loaded, total));
+    showProgress(`Reading ${file.name}`, done, total);
+    await ask({ type: 'add', path, file }, (loaded) => showProgress(`Reading ${file.name}`, done + loaded, total));
     done += file.size;
-    await ask({ type: 'add', files: [{ path, bytes }] }, [bytes]);
     workerFiles.add(path);
   }
 }
 
-// The entries of a drop as { path, file }, folders walked whole.
+// The entries of a drop as { path, file, top }, folders walked whole. What
+// the drop holds is taken before the first wait (the browser empties it when
+// the event is over); where its entries cannot be read, its files are taken
+// by name.
 async function entriesOf(dataTransfer) {
-  const found = [];
-  const roots = [];
+  const flat = [...(dataTransfer.files || [])].map((file) => ({ path: file.name, file, top: true }));
+  const entries = [];
   for (const item of dataTransfer.items || []) {
     if (item.kind !== 'file') continue;
     const entry = item.webkitGetAsEntry ? item.webkitGetAsEntry() : null;
-    if (entry) roots.push(walk(entry, found, true));
-    else if (item.getAsFile()) found.push({ path: item.getAsFile().name, file: item.getAsFile(), top: true });
+    if (entry) entries.push(entry);
   }
-  await Promise.all(roots);
-  if (!found.length)
-    for (const file of dataTransfer.files || []) found.push({ path: file.name, file, top: true });
+  if (!entries.length) return flat;
+  const found = [];
+  try {
+    await Promise.all(entries.map((entry) => walk(entry, found, true)));
+  } catch (error) {
+    if (flat.length) return flat;
+    throw error;
+  }
   return found;
 }
 
@@ -219,6 +219,7 @@ async function loadCurrent() {
       dropWorker();
       throw error;
     }
+    workerFiles.delete(path);
     times.convert = performance.now();
     times.wasm = reply.result.milliseconds;
     times.memoryBytes = reply.result.memoryBytes;

@@ -1,8 +1,10 @@
 // The page's worker: the WebAssembly module (TessalyModule, defined by the
 // emscripten output this text is appended to) and the dropped files in its
 // file system under /files, each at its relative folder path. Messages:
-//   { type: 'add', files: [{ path, bytes }] }  -> { type: 'added', id }
+//   { type: 'add', path, file }                -> { type: 'progress', id, done, total }...,
+//                                                 { type: 'added', id }
 //   { type: 'convert', path, width, height }   -> { type: 'converted', id, result }
+//                                                 (the file is gone afterwards)
 //   any failure                                -> { type: 'failed', id, message }
 // Every message carries the caller's id back.
 
@@ -14,21 +16,48 @@ function parentOf(path) {
   return path.slice(0, path.lastIndexOf('/'));
 }
 
+// A dropped file's bytes, read here (the page hands over the File, not its
+// bytes) into one buffer of its size, saying how far it got every few
+// megabytes.
+async function readFile(file, progress) {
+  const bytes = new Uint8Array(file.size);
+  const reader = file.stream().getReader();
+  let done = 0;
+  let told = 0;
+  for (;;) {
+    const chunk = await reader.read();
+    if (chunk.done) break;
+    if (done + chunk.value.length > bytes.length) throw new Error(file.name + ' changed while it was read');
+    bytes.set(chunk.value, done);
+    done += chunk.value.length;
+    if (done - told >= 8 << 20) {
+      progress(done, bytes.length);
+      told = done;
+    }
+  }
+  if (done !== bytes.length) throw new Error(file.name + ' changed while it was read');
+  return bytes;
+}
+
 self.onmessage = async (event) => {
   const message = event.data;
   try {
     const module = await ready;
     if (message.type === 'add') {
-      for (const file of message.files) {
-        const target = ROOT + '/' + file.path;
-        module.FS.mkdirTree(parentOf(target));
-        // The file system keeps the bytes as they came, without a copy.
-        module.FS.writeFile(target, new Uint8Array(file.bytes), { canOwn: true });
-      }
+      const bytes = await readFile(message.file, (done, total) =>
+        self.postMessage({ type: 'progress', id: message.id, done, total }));
+      const target = ROOT + '/' + message.path;
+      module.FS.mkdirTree(parentOf(target));
+      // The file system keeps the bytes as they came, without a copy.
+      module.FS.writeFile(target, bytes, { canOwn: true });
       self.postMessage({ type: 'added', id: message.id });
     } else if (message.type === 'convert') {
       const started = performance.now();
-      const result = module.convertFile(ROOT + '/' + message.path, message.width, message.height);
+      const path = ROOT + '/' + message.path;
+      const result = module.convertFile(path, message.width, message.height);
+      // The model's text is not kept: the page hands the file over again
+      // when it is shown again, so only the largest file read counts.
+      module.FS.unlink(path);
       // The GLB is a view of the module's memory: copied out, and handed over.
       const glb = result.glb ? result.glb.slice() : null;
       result.glb = glb;
