@@ -17,25 +17,18 @@ function parentOf(path) {
 }
 
 // A dropped file's bytes, read here (the page hands over the File, not its
-// bytes) into one buffer of its size, saying how far it got every few
-// megabytes.
+// bytes) into one buffer of its size, 64 MB at a time (fewer, larger reads
+// are faster), saying how far it got after each.
+const SLICE = 64 << 20;
 async function readFile(file, progress) {
   const bytes = new Uint8Array(file.size);
-  const reader = file.stream().getReader();
-  let done = 0;
-  let told = 0;
-  for (;;) {
-    const chunk = await reader.read();
-    if (chunk.done) break;
-    if (done + chunk.value.length > bytes.length) throw new Error(file.name + ' changed while it was read');
-    bytes.set(chunk.value, done);
-    done += chunk.value.length;
-    if (done - told >= 8 << 20) {
-      progress(done, bytes.length);
-      told = done;
-    }
+  for (let done = 0; done < bytes.length;) {
+    const slice = new Uint8Array(await file.slice(done, done + SLICE).arrayBuffer());
+    if (!slice.length || done + slice.length > bytes.length) throw new Error(file.name + ' changed while it was read');
+    bytes.set(slice, done);
+    done += slice.length;
+    progress(done, bytes.length);
   }
-  if (done !== bytes.length) throw new Error(file.name + ' changed while it was read');
   return bytes;
 }
 
