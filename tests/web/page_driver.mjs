@@ -9,7 +9,9 @@
 //
 //   node tests/web/page_driver.mjs --page INDEX.html --plan PLAN.json --out OUT [--chromium PATH]
 //
-// PLAN.json: { "steps": [STEP...] }, each STEP one of
+// PLAN.json: { "hash": "#...", "chromiumArgs": [...], "steps": [STEP...] }
+// (the page's address ends with the hash; the browser gets the arguments),
+// each STEP one of
 //   { "label": L, "drop": [{ "disk": FILE, "name": NAME }...] }
 //       the files dropped at once (NAME: the File's name; default the disk
 //       file's name); waits until the page has shown the first model
@@ -19,6 +21,8 @@
 //   { "label": L, "snapshot": true, "time": SECONDS, "download": true }
 //       (with any of the above) the picture of the canvas after the step
 //       (at that animation time), the GLB downloaded
+//   { "label": L, "screenshot": true }   (with any) the whole window as
+//                                         OUT/LABEL-window.png
 //   { "label": L, "drag": [DX, DY] }     a left drag from the middle
 //   { "label": L, "wait": MS }           lets the page run that long
 //   { "label": L, "frames": true }       two pictures 0.5 s apart (animation)
@@ -115,7 +119,7 @@ async function run(options) {
   const plan = JSON.parse(fs.readFileSync(options.plan, 'utf8'));
   fs.mkdirSync(options.out, { recursive: true });
   const folderUrl = pathToFileURL(path.dirname(options.page)).href + '/';
-  const browser = await launchBrowser({ executablePath: options.chromium });
+  const browser = await launchBrowser({ executablePath: options.chromium, extraArgs: plan.chromiumArgs || [] });
   const report = { page: options.page, folder: folderUrl, steps: [], problems: [] };
   try {
     const page = await browser.browser.newPage();
@@ -158,6 +162,10 @@ async function run(options) {
       record.milliseconds = Date.now() - t0;
       record.state = await pageState(page);
       if (step.snapshot) record.picture = await picture(page, options.out, step.label, step.time);
+      if (step.screenshot) {
+        record.screenshot = path.join(options.out, `${step.label}-window.png`);
+        await page.screenshot({ path: record.screenshot });
+      }
       if (step.frames) {
         record.frames = [await picture(page, options.out, `${step.label}-a`)];
         await new Promise((resolve) => setTimeout(resolve, 500));

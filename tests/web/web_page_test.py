@@ -17,8 +17,9 @@ date), then drops each case's files on it through its own drop handler
 - an animated GLB plays (two pictures apart differ, its time runs), and the
   page finds as many animations as the GLB carries;
 then the keys ([ and ] around the ring, T, S and W change the picture,
-Home gives the starting picture back after a drag, Space pauses), and that
-every request the page made stayed inside its own folder.
+Home gives the starting picture back after a drag, Space pauses); that
+without WebGL the page says so and still saves the GLB; and that every
+request the page made stayed inside its own folder.
 
 Pictures and their differences go to $TESSALY_E2E_SHOTS/web/. Exit code 0,
 1, or 77 when it cannot run here (no emscripten, no browser, no X server).
@@ -167,6 +168,7 @@ def test_page(root, viewer_path, converter, dump, node, chromium, corpus, *model
         # Every case dropped in turn, each pictured and downloaded; then the
         # keys, on the ring they made.
         steps = [{"label": label, "drop": [{"disk": f} for f in files], "snapshot": True,
+                  "screenshot": label in ("textured", "broken"),
                   "download": True, "frames": kind == "animation", "time": 0 if kind == "animation" else None}
                  for label, files, _, kind in table]
         ring = [os.path.basename(model) for _, _, model, _ in table]
@@ -259,6 +261,23 @@ def test_page(root, viewer_path, converter, dump, node, chromium, corpus, *model
         expect(cs.read_png(by_label["dragged"]["picture"]).pixels != base, "a drag does not turn the model")
         expect(cs.read_png(by_label["key-Home"]["picture"]).pixels == base,
                "Home does not give the starting view back")
+
+        if shots.folder:
+            for label in ("textured", "broken"):
+                shutil.copy(by_label[label]["screenshot"], os.path.join(shots.folder, label + "-window.png"))
+
+        # Without WebGL the page says so, and still converts and saves.
+        f16 = [model for _, _, model, _ in table if os.path.basename(model) == "F16.ASE"][0]
+        nogl, _ = drive(node, chromium, page, {"hash": "#no-spin", "chromiumArgs": ["--disable-3d-apis"],
+                        "steps": [{"label": "no-webgl", "drop": [{"disk": f16}], "download": True,
+                                   "screenshot": True}]}, os.path.join(folder, "no-webgl"))
+        state = nogl["no-webgl"]["state"]
+        expect(not state["webgl"] and state["noWebgl"] and "WebGL" in state["noWebgl"],
+               "without WebGL the page does not say so: %r" % state["noWebgl"])
+        with open(converted(converter, f16, folder), "rb") as a, open(nogl["no-webgl"]["download"]["file"], "rb") as b:
+            expect(a.read() == b.read(), "without WebGL the downloaded GLB differs from tessaly-convert's")
+        if shots.folder:
+            shutil.copy(nogl["no-webgl"]["screenshot"], os.path.join(shots.folder, "no-webgl-window.png"))
 
         # Nothing beyond the page's own folder: the page, its script, the
         # WebAssembly inlined as data and the worker's blob.

@@ -326,19 +326,37 @@ camera.add(sun.target);
 scene.add(camera);
 scene.add(new THREE.AmbientLight(0xffffff, LIGHT_AMBIENT * Math.PI));
 
-try {
-  renderer = new THREE.WebGLRenderer({ canvas: ui.canvas, antialias: false });
-  renderer.outputColorSpace = THREE.SRGBColorSpace;
-  renderer.toneMapping = THREE.NoToneMapping;
-  renderer.setClearColor(new THREE.Color().setRGB(...CLEAR, THREE.SRGBColorSpace), 1);
-  renderer.setPixelRatio(1);
-} catch (error) {
-  renderer = null;
-  ui.nogl.textContent = 'This browser cannot draw here: WebGL is turned off or missing ' +
-    `(${String(error && error.message || error).split('\n')[0]}). ` +
+// WebGL, asked for on a canvas of its own first, so that a browser without
+// it gets the page's message rather than three.js's errors.
+function webglMissing() {
+  try {
+    const probe = document.createElement('canvas');
+    return !(probe.getContext('webgl2') || probe.getContext('webgl'));
+  } catch {
+    return true;
+  }
+}
+
+function showNoWebgl(why) {
+  ui.nogl.textContent = `This browser cannot draw the models: WebGL is turned off or missing (${why}). ` +
     'Dropped files are still read and converted, and "Download .glb" still works; ' +
     'turn on hardware acceleration or WebGL in the browser\'s settings to see them.';
   ui.nogl.classList.remove('hidden');
+}
+
+if (webglMissing()) {
+  showNoWebgl('no WebGL context could be made');
+} else {
+  try {
+    renderer = new THREE.WebGLRenderer({ canvas: ui.canvas, antialias: false });
+    renderer.outputColorSpace = THREE.SRGBColorSpace;
+    renderer.toneMapping = THREE.NoToneMapping;
+    renderer.setClearColor(new THREE.Color().setRGB(...CLEAR, THREE.SRGBColorSpace), 1);
+    renderer.setPixelRatio(1);
+  } catch (error) {
+    renderer = null;
+    showNoWebgl(String(error && error.message || error).split('\n')[0]);
+  }
 }
 
 function viewSize() {
@@ -630,6 +648,7 @@ window.tessalyPage = {
       wireframe: state.wireframe, backFaces: state.backFaces, playing: state.playing,
       spinning: state.spinning, animations: state.animations,
       animationTime: mixer ? mixer.time : null, webgl: !!renderer,
+      noWebgl: ui.nogl.classList.contains('hidden') ? null : ui.nogl.textContent,
       glbBytes: state.glb ? state.glb.length : 0, times: state.times, dropStarted: state.dropStarted,
       camera: { azimuth: turntable.azimuth, elevation: turntable.elevation, distance: turntable.distance },
     };
