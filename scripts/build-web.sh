@@ -50,8 +50,9 @@ cp web/page/main.js "$stage/"
 cat "$build/bin/tessaly-web.js" web/page/worker.js >"$stage/worker.txt"
 ln -s "$root/web/node_modules" "$stage/node_modules"
 
-out=out/tessaly-web
-rm -rf "$out" out/tessaly-web.zip
+# Made beside the page and put in its place whole.
+out=out/tessaly-web.new
+rm -rf "$out"
 mkdir -p "$out"
 esbuild "$stage/main.js" --bundle --format=iife --target=es2020 --minify --loader:.txt=text \
   --legal-comments=none --log-level=warning --outfile="$out/tessaly-web.js"
@@ -66,5 +67,8 @@ happens in the browser; no file leaves the computer.
 tessaly-web.js holds Tessaly (LICENSE.txt), compiled to WebAssembly, and
 three.js (LICENSE-three.js.txt).
 EOF
-(cd out && zip -q -r -X tessaly-web.zip tessaly-web)
-echo "build-web: $out/ ($(du -sh "$out" | cut -f1)) and out/tessaly-web.zip"
+rm -rf out/tessaly-web
+mv "$out" out/tessaly-web
+rm -f out/tessaly-web.zip.new
+(cd out && zip -q -r -X tessaly-web.zip.new tessaly-web && mv tessaly-web.zip.new tessaly-web.zip)
+echo "build-web: out/tessaly-web/ ($(du -sh out/tessaly-web | cut -f1)) and out/tessaly-web.zip"

@@ -16,6 +16,7 @@
 //       the files dropped at once (NAME: the File's name; default the disk
 //       file's name); waits until the page has shown the first model
 //   { "label": L, "upload": [FILE...] }   the same through the file button
+//   { "label": L, "uploadFolder": DIR }   a folder through the folder button
 //   { "label": L, "key": KEY }            a key press; for [ and ] waits for
 //                                         the next file to be shown
 //   { "label": L, "snapshot": true, "time": SECONDS, "download": true }
@@ -141,9 +142,9 @@ async function run(options) {
       if (step.drop) {
         await drop(page, step.drop);
         await waitShown(page, before);
-      } else if (step.upload) {
-        const input = await page.$('#open-files');
-        await input.uploadFile(...step.upload);
+      } else if (step.upload || step.uploadFolder) {
+        const input = await page.$(step.upload ? '#open-files' : '#open-folder');
+        await input.uploadFile(...(step.upload || [step.uploadFolder]));
         await waitShown(page, before);
       } else if (step.key) {
         await page.focus('#view');

@@ -190,6 +190,14 @@ def test_page(root, viewer_path, converter, dump, node, chromium, corpus, *model
                       {"label": "again-" + key, "key": key.lower() if len(key) == 1 else key, "snapshot": True}]
         steps += [{"label": "dragged", "drag": [120, 40], "snapshot": True},
                   {"label": "key-Home", "key": "Home", "snapshot": True}]
+        # A folder: its own models join the ring in name order (not its
+        # subfolder's), the first of them shown, named by its path in the
+        # folder.
+        shelf = os.path.join(folder, "shelf")
+        os.makedirs(os.path.join(shelf, "deeper"))
+        for name, where in (("MIG21.ASE", shelf), ("A10.ASE", shelf), ("F22.ASE", os.path.join(shelf, "deeper"))):
+            shutil.copy([m for m in models if os.path.basename(m) == name][0], where)
+        steps.append({"label": "folder", "uploadFolder": shelf})
         by_label, report = drive(node, chromium, page, {"hash": "#no-spin", "steps": steps}, out)
 
         for index, (label, files, model, kind) in enumerate(table):
@@ -278,6 +286,11 @@ def test_page(root, viewer_path, converter, dump, node, chromium, corpus, *model
             expect(a.read() == b.read(), "without WebGL the downloaded GLB differs from tessaly-convert's")
         if shots.folder:
             shutil.copy(nogl["no-webgl"]["screenshot"], os.path.join(shots.folder, "no-webgl-window.png"))
+
+        state = by_label["folder"]["state"]
+        expect(state["ring"] == ring + ["shelf/A10.ASE", "shelf/MIG21.ASE"] and state["name"] == "A10.ASE"
+               and state["position"] == "%d/%d" % (n + 1, n + 2),
+               "the folder gave the ring %r, showing %r %r" % (state["ring"][n:], state["name"], state["position"]))
 
         # Nothing beyond the page's own folder: the page, its script, the
         # WebAssembly inlined as data and the worker's blob.

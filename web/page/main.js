@@ -476,6 +476,9 @@ ui.canvas.addEventListener('wheel', (event) => {
   turntable.distance = eye.distanceTo(turntable.target);
 }, { passive: false });
 
+// The keys that switch a part of the drawing on and off.
+const SWITCHES = { t: 'textures', s: 'smoothing', w: 'wireframe', b: 'backFaces' };
+
 document.addEventListener('keydown', (event) => {
   if (event.ctrlKey || event.altKey || event.metaKey) return;
   const key = event.key;
@@ -486,17 +489,9 @@ document.addEventListener('keydown', (event) => {
   } else if (key === 'Home') {
     resetView();
     state.spinning = !noSpin;
-  } else if (key === 't' || key === 'T') {
-    state.textures = !state.textures;
-    applySwitches();
-  } else if (key === 's' || key === 'S') {
-    state.smoothing = !state.smoothing;
-    applySwitches();
-  } else if (key === 'w' || key === 'W') {
-    state.wireframe = !state.wireframe;
-    applySwitches();
-  } else if (key === 'b' || key === 'B') {
-    state.backFaces = !state.backFaces;
+  } else if (SWITCHES[key.toLowerCase()]) {
+    const name = SWITCHES[key.toLowerCase()];
+    state[name] = !state[name];
     applySwitches();
   } else if (key === ' ') {
     state.playing = !state.playing;
