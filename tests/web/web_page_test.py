@@ -67,31 +67,31 @@ def png(path, width, height, pixel):
 
 
 def cases(folder, corpus, models):
-    """The table: (label, the files dropped together, the model shown, what
-    is checked). Each case's files lie in a folder of their own, as the
-    viewer and the converter see them."""
-    table = [(os.path.splitext(os.path.basename(m))[0], [m], m, "picture") for m in models]
-    # A corpus file dropped with its texture: the image its *BITMAP names
-    # (a coloured checker written here; the search finds it by its name
-    # beside the model).
+    """The table: (label, the drops (each a list of files dropped
+    together), the model shown, what is checked). Each case's files lie in a
+    folder of their own, as the viewer and the converter see them."""
+    table = [(os.path.splitext(os.path.basename(m))[0], [[m]], m, "picture") for m in models]
+    # A corpus file with its texture: the image its *BITMAP names (a
+    # coloured checker written here; the search finds it by its name beside
+    # the model), dropped after the model, which is then read again.
     textured = os.path.join(folder, "textured")
     os.makedirs(textured)
     shutil.copy(os.path.join(corpus, TEXTURED), textured)
     image = os.path.join(textured, "UVTransformTestImg.png")
     png(image, 64, 64, lambda x, y: (220, 40, 30) if (x // 8 + y // 8) % 2 else (40, 60, 200))
-    table.append(("textured", [os.path.join(textured, TEXTURED), image], os.path.join(textured, TEXTURED),
+    table.append(("textured", [[os.path.join(textured, TEXTURED)], [image]], os.path.join(textured, TEXTURED),
                   "picture"))
-    table.append(("animated", [os.path.join(corpus, ANIMATED)], os.path.join(corpus, ANIMATED), "animation"))
+    table.append(("animated", [[os.path.join(corpus, ANIMATED)]], os.path.join(corpus, ANIMATED), "animation"))
     # Broken files, read as file mode reads them: a real one (a block left
     # open, mended with a warning) and one cut off in its first vertex, so
     # that nothing is left to draw (the title names why).
-    table.append(("broken", [os.path.join(corpus, BROKEN)], os.path.join(corpus, BROKEN), "broken"))
+    table.append(("broken", [[os.path.join(corpus, BROKEN)]], os.path.join(corpus, BROKEN), "broken"))
     cut = os.path.join(folder, "cut", "cut_off.ase")
     os.makedirs(os.path.dirname(cut))
     with open(cut, "w", newline="\n") as fh:
         fh.write("*3DSMAX_ASCIIEXPORT\t200\n*GEOMOBJECT {\n\t*MESH {\n\t\t*MESH_NUMVERTEX 3\n"
                  "\t\t*MESH_VERTEX_LIST {\n\t\t\t*MESH_VERTEX 0 0 0 x\n")
-    table.append(("cut", [cut], cut, "broken"))
+    table.append(("cut", [[cut]], cut, "broken"))
     return table
 
 
@@ -167,10 +167,13 @@ def test_page(root, viewer_path, converter, dump, node, chromium, corpus, *model
         out = os.path.join(folder, "page")
         # Every case dropped in turn, each pictured and downloaded; then the
         # keys, on the ring they made.
-        steps = [{"label": label, "drop": [{"disk": f} for f in files], "snapshot": True,
-                  "screenshot": label in ("textured", "broken"),
-                  "download": True, "frames": kind == "animation", "time": 0 if kind == "animation" else None}
-                 for label, files, _, kind in table]
+        steps = []
+        for label, drops, _, kind in table:
+            steps += [{"label": "%s-drop-%d" % (label, i), "drop": [{"disk": f} for f in files]}
+                      for i, files in enumerate(drops[:-1])]
+            steps.append({"label": label, "drop": [{"disk": f} for f in drops[-1]], "snapshot": True,
+                          "screenshot": label in ("textured", "broken"), "download": True,
+                          "frames": kind == "animation", "time": 0 if kind == "animation" else None})
         ring = [os.path.basename(model) for _, _, model, _ in table]
         steps += [
             {"label": "wrap-next", "key": "]"},

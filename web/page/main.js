@@ -167,7 +167,9 @@ async function addFiles(found) {
     if (top && MODEL.test(path)) added.push(path);
   }
   if (!added.length) {
-    if (found.length) showLines([{ message: 'No ASE file (*.ase) among the dropped files', error: true }]);
+    // Images alone: the model shown is read again, to find them.
+    if (kept.length && current >= 0) await showCurrent();
+    else if (found.length) showLines([{ message: 'No ASE file (*.ase) among the dropped files', error: true }]);
     return;
   }
   let first = -1;
