@@ -54,10 +54,6 @@ function startWorker() {
     const { id } = event.data;
     const waiting = pending.get(id);
     if (!waiting) return;
-    if (event.data.type === 'progress') {
-      if (waiting.progress) waiting.progress(event.data.done, event.data.total);
-      return;
-    }
     pending.delete(id);
     if (event.data.type === 'failed') waiting.reject(new Error(event.data.message));
     else waiting.resolve(event.data);
@@ -69,11 +65,11 @@ function startWorker() {
   };
 }
 
-function ask(message, progress = null) {
+function ask(message) {
   if (!worker) startWorker();
   const id = nextId++;
   return new Promise((resolve, reject) => {
-    pending.set(id, { resolve, reject, progress });
+    pending.set(id, { resolve, reject });
     worker.postMessage({ ...message, id });
   });
 }
@@ -95,7 +91,8 @@ const ring = [];
 let current = -1;
 
 // Hands the worker the files it lacks: the models and every image (the
-// texture search may look anywhere among them).
+// texture search may look anywhere among them). The progress counts the
+// bytes of the files read.
 async function sendFiles(paths) {
   const wanted = paths.filter((path) => !workerFiles.has(path));
   const total = wanted.reduce((sum, path) => sum + files.get(path).size, 0);
@@ -103,7 +100,7 @@ async function sendFiles(paths) {
   for (const path of wanted) {
     const file = files.get(path);
     showProgress(`Reading ${file.name}`, done, total);
-    await ask({ type: 'add', path, file }, (loaded) => showProgress(`Reading ${file.name}`, done + loaded, total));
+    await ask({ type: 'add', path, file });
     done += file.size;
     workerFiles.add(path);
   }

@@ -1,8 +1,7 @@
 // The page's worker: the WebAssembly module (TessalyModule, defined by the
 // emscripten output this text is appended to) and the dropped files in its
 // file system under /files, each at its relative folder path. Messages:
-//   { type: 'add', path, file }                -> { type: 'progress', id, done, total }...,
-//                                                 { type: 'added', id }
+//   { type: 'add', path, file }                -> { type: 'added', id }
 //   { type: 'convert', path, width, height }   -> { type: 'converted', id, result }
 //                                                 (the file is gone afterwards)
 //   any failure                                -> { type: 'failed', id, message }
@@ -17,19 +16,10 @@ function parentOf(path) {
 }
 
 // A dropped file's bytes, read here (the page hands over the File, not its
-// bytes) into one buffer of its size, 64 MB at a time (fewer, larger reads
-// are faster), saying how far it got after each.
-const SLICE = 64 << 20;
-async function readFile(file, progress) {
-  const bytes = new Uint8Array(file.size);
-  for (let done = 0; done < bytes.length;) {
-    const slice = new Uint8Array(await file.slice(done, done + SLICE).arrayBuffer());
-    if (!slice.length || done + slice.length > bytes.length) throw new Error(file.name + ' changed while it was read');
-    bytes.set(slice, done);
-    done += slice.length;
-    progress(done, bytes.length);
-  }
-  return bytes;
+// bytes) in one read: one large read is much faster than many small ones,
+// and a worker may read synchronously.
+function readFile(file) {
+  return new Uint8Array(new FileReaderSync().readAsArrayBuffer(file));
 }
 
 self.onmessage = async (event) => {
@@ -37,8 +27,7 @@ self.onmessage = async (event) => {
   try {
     const module = await ready;
     if (message.type === 'add') {
-      const bytes = await readFile(message.file, (done, total) =>
-        self.postMessage({ type: 'progress', id: message.id, done, total }));
+      const bytes = readFile(message.file);
       const target = ROOT + '/' + message.path;
       module.FS.mkdirTree(parentOf(target));
       // The file system keeps the bytes as they came, without a copy.
