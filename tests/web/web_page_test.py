@@ -12,7 +12,8 @@ date), then drops each case's files on it through its own drop handler
 - the warnings and errors it lists are the lines `tessaly-dump --recover`
   prints for the file;
 - its picture matches file mode's screenshot of the file (--no-spin, the
-  same starting view; compare_shots.py: outlines and colours);
+  same starting view; compare_shots.py: outlines and colours), where there
+  is anything to draw;
 - the GLB it downloads is byte for byte tessaly-convert's output;
 - an animated GLB plays (two pictures apart differ, its time runs), and the
   page finds as many animations as the GLB carries;
@@ -236,9 +237,9 @@ def test_page(root, viewer_path, converter, dump, node, chromium, corpus, *model
                     else:
                         log("%s: its GLB carries no animation; playing is not checked" % name)
 
-            if kind == "broken":
+            if state["glbBytes"] == 0 or "nothing to draw" in state["title"]:
                 continue
-            gl = three.file_mode_shot(launcher, display, folder, model)
+            gl = three.file_mode_shot(launcher, display, folder, model, " - .*" if kind == "broken" else "")
             picture = cs.read_png(by_label[label]["picture"])
             result = cs.compare(gl, picture, vh.BG)
             log("%s: %s" % (name, cs.summary(result)))
