@@ -67,7 +67,7 @@ def png(path, width, height, pixel):
                  + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
-def cases(folder, corpus, models):
+def cases(root, folder, corpus, models):
     """The table: (label, the drops (each a list of files dropped
     together), the model shown, what is checked). Each case's files lie in a
     folder of their own, as the viewer and the converter see them."""
@@ -83,6 +83,14 @@ def cases(folder, corpus, models):
     table.append(("textured", [[os.path.join(textured, TEXTURED)], [image]], os.path.join(textured, TEXTURED),
                   "picture"))
     table.append(("animated", [[os.path.join(corpus, ANIMATED)]], os.path.join(corpus, ANIMATED), "animation"))
+    # A generated file of a few megabytes: many objects and numbers of
+    # every form, so that the browser build's number reading (fast_float)
+    # meets what the native one reads.
+    generated = os.path.join(folder, "generated", "generated_2M.ase")
+    os.makedirs(os.path.dirname(generated))
+    subprocess.run([sys.executable, os.path.join(root, "tools", "gen_large_ase.py"), "2M", generated, "--seed", "7"],
+                   check=True, capture_output=True)
+    table.append(("generated", [[generated]], generated, "bytes"))
     # Broken files, read as file mode reads them: a real one (a block left
     # open, mended with a warning) and one cut off in its first vertex, so
     # that nothing is left to draw (the title names why).
@@ -164,7 +172,7 @@ def test_page(root, viewer_path, converter, dump, node, chromium, corpus, *model
         return condition
 
     with xh.temp_folder("web") as folder, xh.open_display() as display:
-        table = cases(folder, corpus, models)
+        table = cases(root, folder, corpus, models)
         out = os.path.join(folder, "page")
         # Every case dropped in turn, each pictured and downloaded; then the
         # keys, on the ring they made.
@@ -237,7 +245,7 @@ def test_page(root, viewer_path, converter, dump, node, chromium, corpus, *model
                     else:
                         log("%s: its GLB carries no animation; playing is not checked" % name)
 
-            if state["glbBytes"] == 0 or "nothing to draw" in state["title"]:
+            if kind == "bytes" or state["glbBytes"] == 0 or "nothing to draw" in state["title"]:
                 continue
             gl = three.file_mode_shot(launcher, display, folder, model, " - .*" if kind == "broken" else "")
             picture = cs.read_png(by_label[label]["picture"])
