@@ -5,6 +5,8 @@
 #include <limits>
 #include <string>
 
+#include "base/float_chars.h"
+
 namespace tessaly {
 
 namespace {
@@ -103,7 +105,7 @@ std::optional<float> ParseRealInFull(std::string_view token, char decimalSeparat
     if (i == expDigits || i != n) return std::nullopt;
   }
 
-  // std::from_chars takes neither a leading '+' nor a comma: hand it a copy
+  // FloatFromChars (std::from_chars) takes neither a leading '+' nor a comma: hand it a copy
   // in its own notation when needed.
   std::string_view text = token.substr(mantissaStart);
   std::string copy;
@@ -113,7 +115,7 @@ std::optional<float> ParseRealInFull(std::string_view token, char decimalSeparat
     text = copy;
   }
   float value = 0;
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  const auto result = FloatFromChars(text.data(), text.data() + text.size(), value);
   if (result.ec == std::errc::result_out_of_range) {
     // Either too large or too small for a float: tell which from the decimal
     // exponent of the leading digit.

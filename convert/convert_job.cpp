@@ -44,28 +44,17 @@ TTextureProvider FileTextureProvider(TTextureFinder& finder, const fs::path& mod
   };
 }
 
-TJobResult ConvertFile(const TConvertJob& job, const TConvertOptions& options,
-                       const std::set<fs::path>& inputs, unsigned writer, unsigned threads) {
-  TJobResult result;
-  auto fail = [&](int line, const std::string& message) {
-    result.Lines.push_back(Line(job.Shown, line, message));
-    return result;
-  };
-
-  TASEFile document;
-  std::vector<TASEWarning> warnings;
-  try {
-    if (options.Strict) {
-      document.LoadFromFile(Utf8FromPath(job.Input));
-    } else {
-      warnings = document.LoadFromFile(Utf8FromPath(job.Input), TASELoadOptions{.Recover = true});
-    }
-  } catch (const EParseError& e) {
-    return fail(e.Line(), e.what());
-  } catch (const std::exception& e) {
-    return fail(0, e.what());
+std::vector<TASEWarning> ReadInput(TASEFile& document, const fs::path& input,
+                                   const TConvertOptions& options) {
+  if (options.Strict) {
+    document.LoadFromFile(Utf8FromPath(input));
+    return {};
   }
+  return document.LoadFromFile(Utf8FromPath(input), TASELoadOptions{.Recover = true});
+}
 
+TGltfResult WriteJobGltf(const TASEFile& document, const TConvertJob& job,
+                         const TConvertOptions& options, unsigned threads) {
   std::vector<fs::path> roots;
   for (const std::string& root : options.TextureRoots)
     roots.push_back(PathFromUtf8(root));
@@ -79,9 +68,30 @@ TJobResult ConvertFile(const TConvertJob& job, const TConvertOptions& options,
   gltf.SourceName = Utf8FromPath(job.Input.filename());
   gltf.FileStem = Utf8FromPath(job.Output.stem());
   gltf.Threads = threads;
+  return WriteGltf(document, gltf, textures);
+}
+
+TJobResult ConvertFile(const TConvertJob& job, const TConvertOptions& options,
+                       const std::set<fs::path>& inputs, unsigned writer, unsigned threads) {
+  TJobResult result;
+  auto fail = [&](int line, const std::string& message) {
+    result.Lines.push_back(Line(job.Shown, line, message));
+    return result;
+  };
+
+  TASEFile document;
+  std::vector<TASEWarning> warnings;
+  try {
+    warnings = ReadInput(document, job.Input, options);
+  } catch (const EParseError& e) {
+    return fail(e.Line(), e.what());
+  } catch (const std::exception& e) {
+    return fail(0, e.what());
+  }
+
   TGltfResult written;
   try {
-    written = WriteGltf(document, gltf, textures);
+    written = WriteJobGltf(document, job, options, threads);
   } catch (const std::exception& e) {
     for (const TASEWarning& w : warnings)
       result.Lines.push_back(Line(job.Shown, w.Line, w.Message));

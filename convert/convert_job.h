@@ -26,6 +26,20 @@ struct TJobResult {
 TTextureProvider FileTextureProvider(TTextureFinder& finder,
                                      const std::filesystem::path& modelFolder);
 
+// Reads `input` as tessaly-convert does with `options`: the recovering
+// reading (its warnings returned), or with Strict the strict one. Throws what
+// TASEFile::LoadFromFile throws.
+std::vector<TASEWarning> ReadInput(TASEFile& document, const std::filesystem::path& input,
+                                   const TConvertOptions& options);
+
+// The document of `job` written as glTF in memory, as tessaly-convert writes
+// it with `options` on `threads` threads: the same options, the textures
+// found from the input's folder (and the options' roots). Throws what
+// WriteGltf throws. A browser build that puts the files in its own file
+// system gets the same bytes through this as the program.
+TGltfResult WriteJobGltf(const TASEFile& document, const TConvertJob& job,
+                         const TConvertOptions& options, unsigned threads);
+
 // Converts one job's file on `threads` threads; `writer` is the calling
 // thread's number for WriteFileWhole. Every file written is checked against `inputs` (the
 // identities of all the inputs) first, so that no input is overwritten.

@@ -20,8 +20,11 @@ viewer=(libgl1-mesa-dri xfonts-base)
 # The checks of the glTF output (tests/gltf_checks/) run Node.js with the npm
 # packages of web/ (scripts/npm-install.sh) and Debian's Chromium; npm fetches
 # them over HTTPS, which needs the system's certificate store.
+# The page (scripts/build-web.sh): emscripten, with fast_float for its
+# missing float from_chars, esbuild bundling it with three.js, zip.
 test=(libgtest-dev libgmock-dev nlohmann-json3-dev xvfb xdotool imagemagick libxtst-dev
-      clang libclang-rt-14-dev valgrind man-db nodejs npm chromium ca-certificates)
+      clang libclang-rt-14-dev valgrind man-db nodejs npm chromium ca-certificates
+      emscripten libfast-float-dev esbuild zip)
 bench=(libbenchmark-dev libassimp-dev assimp-utils)
 package=(build-essential debhelper dpkg-dev lintian debootstrap git)
 fresh=(debootstrap git)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Tessaly and runs every test: installs missing Debian packages and the
-# pinned npm packages of web/, builds with CMake, runs the test suite (each
+# pinned npm packages of web/, builds with CMake and the page
+# (scripts/build-web.sh), runs the test suite (each
 # end-to-end test starts an X server of its own), the suite again with
 # sanitizers, each fuzz target for a minute, builds the Debian packages,
 # checked by lintian, and runs the Windows build's tests under Wine
@@ -15,6 +16,10 @@ scripts/npm-install.sh
 jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSALY_TESTS=ON
 cmake --build build -j "$jobs"
+
+# The page (out/tessaly-web/, with emscripten), which the suite's web_page
+# test drives.
+scripts/build-web.sh
 
 ctest --test-dir build --output-on-failure -j "$jobs"
 

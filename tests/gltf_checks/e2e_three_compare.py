@@ -57,11 +57,13 @@ def steady_shot(display, viewer, timeout):
     return xh.wait_for("a steady frame", probe, timeout, interval=0.2)
 
 
-def file_mode_shot(launcher, display, folder, model):
+def file_mode_shot(launcher, display, folder, model, title_tail=""):
+    """File mode's steady picture of the model; its title must be the
+    file's, followed by the pattern title_tail (warnings, say)."""
     name = os.path.basename(model)
     with launcher.run(display, folder, ["--no-spin", model], file_mode=True) as viewer:
         viewer.wait_window(launcher.profile.start)
-        vh.wait_title(viewer, re.escape("%s (1/1) - Tessaly" % name), launcher.profile.frame)
+        vh.wait_title(viewer, re.escape("%s (1/1) - Tessaly" % name) + title_tail, launcher.profile.frame)
         launcher.check_window(display, viewer)
         return steady_shot(display, viewer, launcher.profile.frame)
 
