@@ -98,10 +98,9 @@ std::optional<TPickHit> Pick(const TMeshModel& model, const TRay& ray, bool cull
     for (const TMeshBatch& batch : model.Objects[index].Batches) {
       const TCornerArrays& arrays = batch.Smooth;
       for (size_t k = 0; k + 2 < arrays.Indices.size(); k += 3) {
-        TVector3d a = Corner(arrays, arrays.Indices[k]), b = Corner(arrays, arrays.Indices[k + 1]),
-                  c = Corner(arrays, arrays.Indices[k + 2]);
-        if (reversed) std::swap(b, c);
-        const double t = HitTriangle(local, a, b, c, cullBackFaces);
+        const double t = HitTriangle(local, Corner(arrays, arrays.Indices[k]),
+                                     Corner(arrays, arrays.Indices[k + 1]),
+                                     Corner(arrays, arrays.Indices[k + 2]), cullBackFaces);
         if (t > 0 && (!nearest || t < nearest->Distance))
           nearest = TPickHit{index, t, ray.Origin + ray.Direction * t};
       }

@@ -24,8 +24,9 @@ struct TPickHit {
 // back faces are culled: then only a triangle whose corners run
 // counter-clockwise as the ray sees them. With placements (one per object,
 // see TModelMotion::PlaceAt) each moved object is met where its placement
-// puts it (clockwise as stored when it mirrors); one that its placement
-// flattens is not met.
+// puts it, its front side the one drawn as the front (for a mirrored
+// object, clockwise on the screen); one that its placement flattens is not
+// met.
 std::optional<TPickHit> Pick(const TMeshModel& model, const TRay& ray, bool cullBackFaces = false,
                              const std::vector<TObjectPlacement>* placements = nullptr);
 

@@ -133,7 +133,7 @@ std::string AnimatedScene(const std::vector<TAnimatedCube>& cubes, int lastFrame
                       2 * q + half, k[0], k[1 + half], k[2 + half]);
         text += line;
       }
-    text += "  }\n }\n *MATERIAL_REF " + std::to_string(i) + "\n";
+    text += "  }\n }\n *MATERIAL_REF " + std::to_string(i) + "\n" + cube.More;
     if (!cube.Tracks.empty())
       text += " *TM_ANIMATION {\n  *NODE_NAME \"" + cube.Name + "\"\n  " + cube.Tracks + "\n }\n";
     text += "}\n";

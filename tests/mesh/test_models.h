@@ -42,6 +42,7 @@ struct TAnimatedCube {
   std::string Tracks = {};  // inside its *TM_ANIMATION; empty: no such block
   std::string Parent = {};  // its *NODE_PARENT; empty: none
   std::string Diffuse = "1 0 0";
+  std::string More = {};  // more of its *GEOMOBJECT block
 };
 
 // An ASE text of a scene of frames 0 to `lastFrame`, 30 frames a second and
