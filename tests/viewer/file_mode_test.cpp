@@ -278,6 +278,23 @@ TEST_F(FileModeTest, AnAnimatedFileIsFramedOverItsAnimationAndDrawnWhereItIs) {
   EXPECT_NEAR(hit->Point.Z, 11, 1e-5);
 }
 
+// Helpers, cameras and lights have no faces: they move with the scene but
+// are not drawn, and the framing leaves them out (the camera stands far off).
+TEST_F(FileModeTest, HelpersCamerasAndLightsAreNotDrawn) {
+  const std::string others = R"(
+    *HELPEROBJECT { *NODE_NAME "h" *NODE_TM { *NODE_NAME "h" *TM_ROW3 0 0 50 }
+      *TM_ANIMATION { *NODE_NAME "h" *CONTROL_POS_TRACK { *CONTROL_POS_SAMPLE 0 0 0 50
+        *CONTROL_POS_SAMPLE 4800 0 0 90 } } }
+    *CAMERAOBJECT { *NODE_NAME "cam" *NODE_TM { *NODE_NAME "cam" *TM_ROW3 0 -500 0 }
+      *NODE_TM { *NODE_NAME "cam.Target" *TM_ROW3 0 0 0 } }
+    *LIGHTOBJECT { *NODE_NAME "omni" *NODE_TM { *NODE_NAME "omni" *TM_ROW3 300 0 0 } })";
+  Start({Write("rig.ase", test::AnimatedScene({{.Name = "cube"}}, 30, others))});
+  EXPECT_EQ(windowSystem.Title, "rig.ase (1/1) - Tessaly - frame 1/31");
+  fakeNow += 100;
+  EXPECT_EQ(Tick(), 36u);  // the cube's 12 faces, nothing else
+  EXPECT_NEAR(BoxDiagonal(FileMode.Framing.Whole), 2 * std::sqrt(3.0), 1e-5);
+}
+
 TEST_F(FileModeTest, MeshAnimationIsWarnedAboutOnceAndAStillFileHasNoFrames) {
   // Its frames are not kept: the object is drawn with the last *MESH read,
   // here the one triangle of the last frame.
