@@ -11,7 +11,8 @@
 // array element an index names). The mesh layer builds it once more with
 // every option a converter may ask for, and its arrays are checked against
 // the faces and the frame. File mode's camera frames it, picks through it
-// and moves about it; its animation is played at a few times. The same
+// and moves about it; its animation is played at a few times, and the model
+// drawn, framed and picked where it puts the objects. The same
 // bytes then go through the image decoder and the shrinking of textures.
 #include <cmath>
 #include <cstddef>
@@ -30,6 +31,7 @@
 #include "mesh/animation.h"
 #include "mesh/mesh_model.h"
 #include "mesh/model_frame.h"
+#include "mesh/object_motion.h"
 #include "texture/texture_image.h"
 #include "token_stream/token_stream.h"
 #include "view/camera.h"
@@ -193,6 +195,40 @@ void CheckAnimation(const tessaly::TASEFile& document) {
   }
 }
 
+// File mode playing the animation: framed over it, each object placed at a
+// few frames (in range, between, far outside, not a number), drawn and
+// picked there; the placements finite and their inverses with them.
+void PlayAnimation(const tessaly::TASEFile& document, const tessaly::TFileModel& model) {
+  using namespace tessaly;
+  const TModelMotion motion(document, model.Mesh());
+  const TFraming framing = FrameGeometry(model.Mesh(), motion.BoxesOverTime());
+  const TTurntable camera = StartingCamera(framing, 800.0 / 600);
+  Check(motion.FrameCount() >= 1, "no frame to play");
+  std::vector<TObjectPlacement> placements;
+  const double last = static_cast<double>(motion.FrameCount() - 1);
+  for (const double frame : {0.0, last / 2 + 0.25, last, 1e12, -5.0, std::nan("")}) {
+    motion.PlaceAt(motion.TickOfFrame(frame), placements);
+    Check(placements.size() == model.Mesh().Objects.size(), "a placement missing");
+    TBox bounds = framing.Whole;
+    for (size_t i = 0; i < placements.size(); ++i) {
+      const TObjectPlacement& placement = placements[i];
+      Check(placement.Moved || placement.Matrix == kIdentity4, "an unmoved object with a matrix");
+      for (size_t k = 0; k < 16; ++k)
+        Check(std::isfinite(placement.Matrix[k]) &&
+                  (!placement.Invertible || std::isfinite(placement.Inverse[k])),
+              "a placement that is not finite");
+      if (placement.Moved) bounds.Add(TransformBox(placement.Matrix, model.Mesh().Objects[i].Box));
+    }
+    const TCameraView view = ViewOf(camera, bounds);
+    CheckView(view);
+    RenderFileView(&model, view, 800, 600, {.Wireframe = frame > 0}, &placements);
+    const std::optional<TPickHit> hit =
+        Pick(model.Mesh(), PixelRay(view, 400, 300, 800, 600), frame < 1, &placements);
+    Check(!hit || (hit->Object < placements.size() && hit->Distance > 0 && Finite(hit->Point)),
+          "a pick of a placed object outside the model or not finite");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -223,6 +259,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(!inside, "glBegin in the file mode's frame");
   CheckMeshModel(*document, frame);
   CheckAnimation(*document);
+  PlayAnimation(*document, model);
+  Check(!inside, "glBegin in a frame of the animation");
 
   tessaly::Viewer.CurrentDocument = std::move(document);
   tessaly::RenderScene();

@@ -70,6 +70,7 @@ struct TGLEntryPoints {
   void (*glLightModelfv)(GLenum pname, const GLfloat* params) = nullptr;
   void (*glLoadMatrixd)(const GLdouble* m) = nullptr;
   void (*glCullFace)(GLenum mode) = nullptr;
+  void (*glFrontFace)(GLenum mode) = nullptr;
   void (*glMaterialfv)(GLenum face, GLenum pname, const GLfloat* params) = nullptr;
   void (*glNormalPointer)(GLenum type, GLsizei stride, const GLvoid* pointer) = nullptr;
   void (*glPolygonMode)(GLenum face, GLenum mode) = nullptr;

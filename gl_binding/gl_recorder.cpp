@@ -167,6 +167,9 @@ void RecLightModelfv(GLenum pname, const GLfloat* p) {
 void RecCullFace(GLenum mode) {
   Record("glCullFace", {double(mode)});
 }
+void RecFrontFace(GLenum mode) {
+  Record("glFrontFace", {double(mode)});
+}
 void RecLoadMatrixd(const GLdouble* m) {
   Record("glLoadMatrixd", std::vector<double>(m, m + 16));
 }
@@ -257,6 +260,7 @@ TGLRecorder::TGLRecorder(bool keepCalls) : keepCalls_(keepCalls), saved_(GL), sa
   GL.glLightModelfv = RecLightModelfv;
   GL.glLoadMatrixd = RecLoadMatrixd;
   GL.glCullFace = RecCullFace;
+  GL.glFrontFace = RecFrontFace;
   GL.glMaterialfv = RecMaterialfv;
   GL.glNormalPointer = RecNormalPointer;
   GL.glPolygonMode = RecPolygonMode;

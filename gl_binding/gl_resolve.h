@@ -44,6 +44,7 @@ void ForEachOpenGLEntryPoint(TGLEntryPoints& table, Visit&& visit) {
   visit("glLightModelfv", table.glLightModelfv);
   visit("glLoadMatrixd", table.glLoadMatrixd);
   visit("glCullFace", table.glCullFace);
+  visit("glFrontFace", table.glFrontFace);
   visit("glMaterialfv", table.glMaterialfv);
   visit("glNormalPointer", table.glNormalPointer);
   visit("glPolygonMode", table.glPolygonMode);

@@ -4,8 +4,9 @@
 # the benchmarks into build-bench/, writes large generated ASE files into
 # out/ (10, 100 and 500 MB, kept for later runs) and runs ase-bench on each,
 # file-load-bench (the file mode's load and framing) on the 100 MB file, and
-# animation-bench (every node's transform at one time) on the largest
-# animated file of ../shared/corpus.
+# animation-bench (every node's transform at one time) and playback-bench
+# (file mode placing every object at one time) on the largest animated file
+# of ../shared/corpus.
 #
 #   scripts/bench.sh [SIZE...]      sizes default to 10M 100M 500M
 #   REPEAT=9 scripts/bench.sh 100M  runs per contender (default 7; three times
@@ -19,7 +20,7 @@ scripts/install-deps.sh bench
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSALY_BENCH=ON \
   -DTESSALY_VIEWER=OFF -DTESSALY_TESTS=OFF >/dev/null
 cmake --build build-bench -j "$(nproc)" --target ase-bench file-load-bench animation-bench \
-  tessaly-dump
+  playback-bench tessaly-dump
 
 sizes=("$@")
 [ ${#sizes[@]} -eq 0 ] && sizes=(10M 100M 500M)
@@ -49,4 +50,5 @@ done
 animated=../shared/corpus/04_assimp_motioncapturerom.ase
 if [ -f "$animated" ]; then
   build-bench/bin/animation-bench "$animated"
+  build-bench/bin/playback-bench "$animated"
 fi

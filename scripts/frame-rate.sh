@@ -6,12 +6,18 @@
 # the median of those after the first two seconds is given. The timer asks
 # for a frame every 10 ms, so 100 is the most there can be.
 #
-#   scripts/frame-rate.sh [SECONDS]   seconds per run (default 8)
+#   scripts/frame-rate.sh [SECONDS] [FILE...]   seconds per run (default 8)
+#
+# Each FILE given is measured in file mode after the bundled models (an
+# animated file playing as it does on loading).
 #
 # Needs a build of the viewer in build/ (scripts/run-viewer.sh or cmake).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-8}
+[ $# -gt 0 ] && shift
+files=()
+for file in "$@"; do files+=("$(realpath "$file")"); done
 viewer=build/bin/tessaly
 [ -x "$viewer" ] || { echo "no $viewer: build the viewer first" >&2; exit 2; }
 work=$(mktemp -d)
@@ -44,3 +50,6 @@ for model in AH64 A10 MIG21 F16 F117A F22; do
   run "file mode $model" "$models" "$viewer" "$models/$model.ASE"
 done
 run "no arguments (AH64)" "$models" "$viewer"
+for file in "${files[@]}"; do
+  run "file mode $(basename "$file")" "$(dirname "$file")" "$viewer" "$file"
+done

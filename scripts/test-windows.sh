@@ -190,11 +190,12 @@ wait_setup_desktop() {
 run_e2e() {
   local test
   wait_setup_desktop
-  for test in input errors bundled files camera; do
+  for test in input errors bundled files camera animation; do
     echo "e2e under Wine: $test"
     local extra=()
     [ "$test" = bundled ] && extra=(models)
     [ "$test" = files ] && extra=(../shared/corpus)
+    [ "$test" = animation ] && extra=(../shared/corpus)
     TESSALY_E2E_SHOTS="$root/build-windows/e2e-shots" \
       python3 tests/e2e/e2e_windows.py "$test" build-windows/bin "${extra[@]}" ||
       fail "e2e under Wine: $test"

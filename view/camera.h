@@ -8,13 +8,13 @@
 #include <array>
 #include <cstddef>
 
+#include "mesh/animation.h"
 #include "mesh/mesh_model.h"
 
 namespace tessaly {
 
-struct TVector3d {
-  double X = 0, Y = 0, Z = 0;
-};
+// TVector3d and TMatrix4 are the animation's (mesh/animation.h): the camera
+// and the scene's nodes share their points and matrices.
 inline TVector3d operator+(const TVector3d& a, const TVector3d& b) {
   return {a.X + b.X, a.Y + b.Y, a.Z + b.Z};
 }
@@ -115,7 +115,6 @@ inline constexpr double kNearShareOfFar = 1e-5;
 
 // OpenGL matrices, column by column: the view's look-at matrix and its
 // perspective projection for an aspect of width / height.
-using TMatrix4 = std::array<double, 16>;
 TMatrix4 LookAtMatrix(const TCameraView& view);
 TMatrix4 PerspectiveMatrix(const TCameraView& view, double aspect);
 

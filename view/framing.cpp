@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "mesh/object_motion.h"
+
 namespace tessaly {
 
 namespace {
@@ -40,15 +42,23 @@ double Reach(const TBox& box, const TVector3d& from) {
 }  // namespace
 
 TFraming FrameGeometry(const TMeshModel& model) {
+  std::vector<TBox> boxes;
+  boxes.reserve(model.Objects.size());
+  for (const TMeshObject& object : model.Objects)
+    boxes.push_back(object.Box);
+  return FrameGeometry(model, boxes);
+}
+
+TFraming FrameGeometry(const TMeshModel& model, const std::vector<TBox>& boxes) {
   TFraming framing;
   std::vector<TCounted> objects;
   double total = 0;
-  for (size_t i = 0; i < model.Objects.size(); ++i) {
+  for (size_t i = 0; i < model.Objects.size() && i < boxes.size(); ++i) {
     const TMeshObject& object = model.Objects[i];
-    if (object.Box.Empty || object.Faces == 0) continue;
-    objects.push_back({i, static_cast<double>(object.Faces), BoxCentre(object.Box)});
+    if (boxes[i].Empty || object.Faces == 0) continue;
+    objects.push_back({i, static_cast<double>(object.Faces), BoxCentre(boxes[i])});
     total += static_cast<double>(object.Faces);
-    framing.Whole.Add(object.Box);
+    framing.Whole.Add(boxes[i]);
   }
   if (objects.empty()) return framing;
   framing.Empty = false;
@@ -59,7 +69,7 @@ TFraming FrameGeometry(const TMeshModel& model) {
                          WeightedMedian(objects, &TVector3d::Y, total),
                          WeightedMedian(objects, &TVector3d::Z, total)};
   for (TCounted& object : objects)
-    object.Reach = Reach(model.Objects[object.Index].Box, middle);
+    object.Reach = Reach(boxes[object.Index], middle);
   // Farthest reach first; among equals, the order of the model.
   std::sort(objects.begin(), objects.end(), [](const TCounted& a, const TCounted& b) {
     return a.Reach != b.Reach ? a.Reach > b.Reach : a.Index < b.Index;
@@ -68,7 +78,7 @@ TFraming FrameGeometry(const TMeshModel& model) {
   std::vector<TBox> rest(objects.size() + 1);
   for (size_t k = objects.size(); k-- > 0;) {
     rest[k] = rest[k + 1];
-    rest[k].Add(model.Objects[objects[k].Index].Box);
+    rest[k].Add(boxes[objects[k].Index]);
   }
   const double whole = BoxDiagonal(framing.Whole);
   double leftOutFaces = 0;
@@ -115,7 +125,8 @@ TTurntable StartingCamera(const TFraming& framing, double aspect) {
 }
 
 TCameraView StartingView(const TASEFile& document, int width, int height) {
-  const TFraming framing = FrameGeometry(BuildMeshModel(document, {.Triangles = false}));
+  const TMeshModel model = BuildMeshModel(document, {.Triangles = false});
+  const TFraming framing = FrameGeometry(model, TModelMotion(document, model).BoxesOverTime());
   const double aspect = width > 0 && height > 0 ? static_cast<double>(width) / height : 4.0 / 3.0;
   return ViewOf(StartingCamera(framing, aspect), framing.Whole);
 }

@@ -32,6 +32,9 @@ struct TFraming {
   std::vector<size_t> LeftOut;  // indices into the model's Objects
 };
 TFraming FrameGeometry(const TMeshModel& model);
+// The same with each object's box given, by the model's order (for an
+// animated model, its box over the animation: TModelMotion::BoxesOverTime).
+TFraming FrameGeometry(const TMeshModel& model, const std::vector<TBox>& boxes);
 
 // The starting view's angles: turned 30 degrees from the front (the eye
 // towards +X of the front, -Y, view) and 25 degrees above the horizon, so
@@ -56,8 +59,8 @@ TTurntable FrameBox(const TTurntable& camera, const TBox& box, double aspect, do
 TTurntable StartingCamera(const TFraming& framing, double aspect);
 
 // The view file mode starts with for a document in a window of that size
-// (client area, in pixels): one call for tools that must show what the
-// viewer shows.
+// (client area, in pixels), an animated one framed over its animation: one
+// call for tools that must show what the viewer shows.
 TCameraView StartingView(const TASEFile& document, int width, int height);
 
 }  // namespace tessaly

@@ -60,22 +60,45 @@ std::optional<double> RayBoxEntry(const TRay& ray, const TBox& box) {
   return enter;
 }
 
-std::optional<TPickHit> Pick(const TMeshModel& model, const TRay& ray, bool cullBackFaces) {
+std::optional<TPickHit> Pick(const TMeshModel& model, const TRay& ray, bool cullBackFaces,
+                             const std::vector<TObjectPlacement>* placements) {
+  auto placed = [&](size_t object) -> const TObjectPlacement* {
+    if (placements == nullptr || object >= placements->size()) return nullptr;
+    const TObjectPlacement& placement = (*placements)[object];
+    return placement.Moved ? &placement : nullptr;
+  };
   // The boxes first, nearest entry first: an object whose box the ray
   // enters beyond the nearest hit so far cannot hold a nearer one.
   std::vector<std::pair<double, size_t>> boxes;
-  for (size_t i = 0; i < model.Objects.size(); ++i)
-    if (const std::optional<double> entry = RayBoxEntry(ray, model.Objects[i].Box))
-      boxes.emplace_back(*entry, i);
+  for (size_t i = 0; i < model.Objects.size(); ++i) {
+    const TObjectPlacement* placement = placed(i);
+    if (placement != nullptr && !placement->Invertible) continue;
+    const TBox box = placement != nullptr ? TransformBox(placement->Matrix, model.Objects[i].Box)
+                                          : model.Objects[i].Box;
+    if (const std::optional<double> entry = RayBoxEntry(ray, box)) boxes.emplace_back(*entry, i);
+  }
   std::sort(boxes.begin(), boxes.end());
 
   std::optional<TPickHit> nearest;
   for (const auto& [entry, index] : boxes) {
     if (nearest && entry > nearest->Distance) break;
+    // A moved object is met by the ray taken back to where its vertices are
+    // stored: its direction is no longer unit length, so distances along
+    // it are still those along the ray.
+    // Mirrored, a face seen from its front runs clockwise as stored: its
+    // corners are taken the other way round.
+    TRay local = ray;
+    bool reversed = false;
+    if (const TObjectPlacement* placement = placed(index)) {
+      local.Origin = TransformPoint(placement->Inverse, ray.Origin);
+      local.Direction =
+          TransformPoint(placement->Inverse, ray.Origin + ray.Direction) - local.Origin;
+      reversed = placement->Mirrored;
+    }
     for (const TMeshBatch& batch : model.Objects[index].Batches) {
       const TCornerArrays& arrays = batch.Smooth;
       for (size_t k = 0; k + 2 < arrays.Indices.size(); k += 3) {
-        const double t = HitTriangle(ray, Corner(arrays, arrays.Indices[k]),
+        const double t = HitTriangle(local, Corner(arrays, arrays.Indices[k]),
                                      Corner(arrays, arrays.Indices[k + 1]),
                                      Corner(arrays, arrays.Indices[k + 2]), cullBackFaces);
         if (t > 0 && (!nearest || t < nearest->Distance))

@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 #include "mesh/mesh_model.h"
+#include "mesh/object_motion.h"
 #include "view/camera.h"
 
 namespace tessaly {
@@ -20,8 +22,13 @@ struct TPickHit {
 // The nearest triangle of the model the ray meets in front of its origin
 // (the Smooth arrays of each batch). Both sides of a triangle count, unless
 // back faces are culled: then only a triangle whose corners run
-// counter-clockwise as the ray sees them.
-std::optional<TPickHit> Pick(const TMeshModel& model, const TRay& ray, bool cullBackFaces = false);
+// counter-clockwise as the ray sees them. With placements (one per object,
+// see TModelMotion::PlaceAt) each moved object is met where its placement
+// puts it, its front side the one drawn as the front (for a mirrored
+// object, clockwise on the screen); one that its placement flattens is not
+// met.
+std::optional<TPickHit> Pick(const TMeshModel& model, const TRay& ray, bool cullBackFaces = false,
+                             const std::vector<TObjectPlacement>* placements = nullptr);
 
 // Where the ray enters the box (0 when it starts inside), or nothing when it
 // misses the box or the box lies behind it.

@@ -84,6 +84,15 @@ TRead ReadModelFile(const std::string& path) {
       // where and why.
       read.Problem = TFileProblem{read.Warnings.back().Message, read.Warnings.back().Line};
     }
+    size_t meshAnimations = 0;
+    ForEachGeomObject(*read.Document, [&](const TASEGeomObject& object, const TASEGroup*) {
+      if (object.MeshAnimation != nullptr) ++meshAnimations;
+    });
+    if (meshAnimations > 0)
+      read.Warnings.push_back({0, "*MESH_ANIMATION is not played (" +
+                                      std::to_string(meshAnimations) +
+                                      (meshAnimations == 1 ? " object" : " objects") +
+                                      "): each object is drawn with the last *MESH it holds"});
   }
   return read;
 }
@@ -111,6 +120,38 @@ void UpdateTitle() {
   if (WindowSystem != nullptr) WindowSystem->SetWindowTitle(FileMode.Title);
 }
 
+// While an animation plays the title changes with the frame: the window
+// system is only told when it does.
+void RefreshTitle() {
+  if (FileModeTitle() != FileMode.Title) UpdateTitle();
+}
+
+bool Animated() {
+  return Viewer.CurrentDocument != nullptr && FileMode.Motion.Animated();
+}
+
+// Where the object is drawn now: its box, moved by its placement.
+TBox PlacedBoxOf(size_t object) {
+  const TBox& box = FileMode.Model.Mesh().Objects[object].Box;
+  if (object >= FileMode.Placements.size() || !FileMode.Placements[object].Moved) return box;
+  return TransformBox(FileMode.Placements[object].Matrix, box);
+}
+
+// Places every object at the frame the clock shows.
+void PlaceObjects() {
+  FileMode.Placements.clear();
+  FileMode.PlacedBox = TBox{};
+  if (!Animated()) return;
+  FileMode.Motion.PlaceAt(FileMode.Motion.TickOfFrame(FileMode.Playback.Frame),
+                          FileMode.Placements);
+  for (size_t i = 0; i < FileMode.Placements.size(); ++i)
+    FileMode.PlacedBox.Add(PlacedBoxOf(i));
+}
+
+const std::vector<TObjectPlacement>* Placements() {
+  return FileMode.Placements.empty() ? nullptr : &FileMode.Placements;
+}
+
 double Aspect() {
   return FileMode.ClientWidth > 0 && FileMode.ClientHeight > 0
              ? static_cast<double>(FileMode.ClientWidth) / FileMode.ClientHeight
@@ -130,7 +171,7 @@ TVector3d PointUnder(TPoint at) {
   const TRay ray = PixelRay(view, at.X, at.Y, FileMode.ClientWidth, FileMode.ClientHeight);
   if (Viewer.CurrentDocument != nullptr)
     if (const std::optional<TPickHit> hit =
-            Pick(FileMode.Model.Mesh(), ray, FileMode.View.CullBackFaces))
+            Pick(FileMode.Model.Mesh(), ray, FileMode.View.CullBackFaces, Placements()))
       return hit->Point;
   return TargetPlanePoint(view, ray);
 }
@@ -150,6 +191,8 @@ void ReadCurrentFile(bool keepLastGood) {
   // A step frees the model shown before reading, so two large models are
   // not held at once.
   if (!keepLastGood) {
+    // The scene points into the document.
+    FileMode.Motion = TModelMotion{};
     Viewer.CurrentDocument.reset();
     FileMode.Model.Clear();
     FileMode.Frame = TModelFrame{};
@@ -173,11 +216,22 @@ void ReadCurrentFile(bool keepLastGood) {
          FileMode.Model.Build(*read.Document, {fs::path(path).parent_path(), std::move(roots)}))
       ReportLine(path, 0, message);
     std::fflush(stderr);
+    FileMode.Motion = TModelMotion(*read.Document, FileMode.Model.Mesh());
     Viewer.CurrentDocument = std::move(read.Document);
     FileMode.Frame = read.Frame;
-    FileMode.Framing = FrameGeometry(FileMode.Model.Mesh());
+    FileMode.Framing = FrameGeometry(FileMode.Model.Mesh(), FileMode.Motion.BoxesOverTime());
     if (!keepView) StartingView();
+    // A file read again goes on from the frame it showed.
+    const int64_t frames = FileMode.Motion.FrameCount();
+    const double speed = FileMode.Motion.Scene()->FrameSpeed();
+    if (keepView)
+      FileMode.Playback.Keep(frames, speed);
+    else
+      FileMode.Playback.Start(frames, speed);
   }
+  // The time the reading took is not played.
+  FileMode.LastTickMs = NowMs();
+  PlaceObjects();
   UpdateTitle();
 }
 
@@ -195,14 +249,30 @@ void FrameObjectUnderCursor() {
   if (!FileMode.Cursor || Viewer.CurrentDocument == nullptr) return;
   const TRay ray = PixelRay(FileModeView(), FileMode.Cursor->X, FileMode.Cursor->Y,
                             FileMode.ClientWidth, FileMode.ClientHeight);
-  const std::optional<TPickHit> hit = Pick(FileMode.Model.Mesh(), ray, FileMode.View.CullBackFaces);
+  const std::optional<TPickHit> hit =
+      Pick(FileMode.Model.Mesh(), ray, FileMode.View.CullBackFaces, Placements());
   if (!hit) return;
-  FileMode.Camera = FrameBox(FileMode.Camera, FileMode.Model.Mesh().Objects[hit->Object].Box,
-                             Aspect(), kObjectFill);
+  FileMode.Camera = FrameBox(FileMode.Camera, PlacedBoxOf(hit->Object), Aspect(), kObjectFill);
   FileMode.ZoomPoint.reset();
 }
 
+// Space, "," and ".": the animation's clock, then the objects placed and
+// the title set at once, so that a frame stepped to shows at the next draw.
+bool HandlePlaybackKey(WPARAM key) {
+  if (!Animated()) return false;
+  if (key == kKeyPlayPause)
+    FileMode.Playback.TogglePause();
+  else if (key == kKeyFrameBack || key == kKeyFrameForward)
+    FileMode.Playback.Step(key == kKeyFrameForward ? +1 : -1);
+  else
+    return false;
+  PlaceObjects();
+  RefreshTitle();
+  return true;
+}
+
 bool HandleKey(WPARAM key) {
+  if (HandlePlaybackKey(key)) return true;
   switch (key) {
     case VK_OEM_4:
       Step(-1);
@@ -274,7 +344,9 @@ void LoadFirstFile() {
 }
 
 TCameraView FileModeView() {
-  return ViewOf(FileMode.Camera, FileMode.Framing.Whole);
+  TBox bounds = FileMode.Framing.Whole;
+  bounds.Add(FileMode.PlacedBox);
+  return ViewOf(FileMode.Camera, bounds);
 }
 
 LRESULT FileModeWindowProc(uint32_t message, WPARAM wParam, LPARAM lParam) {
@@ -306,6 +378,8 @@ LRESULT FileModeWindowProc(uint32_t message, WPARAM wParam, LPARAM lParam) {
       FileMode.ClientHeight = static_cast<int>((static_cast<uint32_t>(lParam) >> 16) & 0xFFFFu);
       break;
     case WM_DESTROY:
+      FileMode.Placements.clear();
+      FileMode.Motion = TModelMotion{};
       FileMode.Model.Clear();
       break;
     default:
@@ -324,9 +398,18 @@ void CheckCurrentFile() {
 
 void FileModeTimerProc() {
   if (FileMode.Spin) Orbit(FileMode.Camera, 1, 0);
+  const uint64_t now = NowMs();
+  const uint64_t elapsed =
+      FileMode.LastTickMs != 0 && now > FileMode.LastTickMs ? now - FileMode.LastTickMs : 0;
+  FileMode.LastTickMs = now;
+  if (Animated() && FileMode.Playback.Playing) {
+    FileMode.Playback.Advance(elapsed);
+    PlaceObjects();
+    RefreshTitle();
+  }
   CheckCurrentFile();
   RenderFileView(Viewer.CurrentDocument != nullptr ? &FileMode.Model : nullptr, FileModeView(),
-                 FileMode.ClientWidth, FileMode.ClientHeight, FileMode.View);
+                 FileMode.ClientWidth, FileMode.ClientHeight, FileMode.View, Placements());
 }
 
 void DropFiles(const std::vector<std::string>& paths) {
@@ -367,6 +450,9 @@ std::string FileModeTitle() {
   if (warnings == 1) title += " - 1 warning";
   if (warnings > 1) title += " - " + std::to_string(warnings) + " warnings";
   if (FileMode.NothingToDraw) title += " - nothing to draw";
+  if (Animated())
+    title += " - frame " + std::to_string(FileMode.Playback.FrameNumber() + 1) + "/" +
+             std::to_string(FileMode.Playback.Frames);
   return title;
 }
 

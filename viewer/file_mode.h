@@ -3,7 +3,9 @@
 // turntable camera of its own (view/), framed by where its geometry is,
 // "Home" back to the starting view, errors shown in the title and on stderr
 // while the viewer stays open, and the shown file read again when it is
-// saved.
+// saved. An animated file plays on loading, looping from its first frame
+// to its last, each object drawn where the animation puts it; Space pauses
+// it and "," and "." step it.
 //
 // It wraps the viewer's handlers rather than changing them: its window
 // procedure handles its keys and the mouse and passes every other message to
@@ -19,9 +21,11 @@
 
 #include "ase_model/ase_document.h"
 #include "mesh/model_frame.h"
+#include "mesh/object_motion.h"
 #include "view/camera.h"
 #include "view/framing.h"
 #include "viewer/file_renderer.h"
+#include "viewer/playback.h"
 #include "viewer/viewer_state.h"
 #include "viewer/window_handlers.h"
 
@@ -54,7 +58,7 @@ struct TFileModeState {
   // The camera: set to the starting view of each file shown, kept when the
   // file is read again. It turns one degree a tick while Spin is on, which a
   // drag or a pan turns off and Home turns back on unless --no-spin said no.
-  TFraming Framing;  // of Model
+  TFraming Framing;  // of Model; for an animated file over its animation
   TTurntable Camera;
   bool Spin = true;
   bool SpinAtStart = true;  // false with --no-spin
@@ -74,6 +78,15 @@ struct TFileModeState {
   uint64_t NextCheckMs = 0;
   std::string Title;
   uint64_t (*Clock)() = nullptr;  // milliseconds; nullptr: the steady clock
+  // The animation of the model shown, its clock, and where each object of
+  // Model is at the frame shown (every object unmoved for a still file).
+  // The clock moves by the time between two timer ticks, the clock read
+  // once a tick; LastTickMs is that reading, 0 before the first tick.
+  TModelMotion Motion;
+  TPlayback Playback;
+  std::vector<TObjectPlacement> Placements;
+  TBox PlacedBox;  // around every object where it is now
+  uint64_t LastTickMs = 0;
 };
 
 extern TFileModeState FileMode;
@@ -95,6 +108,9 @@ void LoadFirstFile();
 //     to the starting view and its spin; 'F' frames the object under the
 //     cursor (kObjectFill of the view); 'T', 'S', 'W' and 'B' switch
 //     textures, smoothing, the wireframe overlay and back-face culling;
+//     for an animated file, VK_SPACE pauses and resumes the animation, and
+//     VK_OEM_COMMA / VK_OEM_PERIOD step it one frame back / forward while
+//     it is paused;
 //   mouse moves (positions read as signed): a left drag orbits
 //     (kOrbitDegreesPerPixel sideways about the model's Z, up and down the
 //     tilt); a middle drag, or a left drag with Shift, pans; a right drag
@@ -112,7 +128,8 @@ void LoadFirstFile();
 // Every other message goes on to ViewerWindowProc.
 LRESULT FileModeWindowProc(uint32_t message, WPARAM wParam, LPARAM lParam);
 
-// One timer tick: one degree more turn while the spin is on, at most every
+// One timer tick: one degree more turn while the spin is on, the animation
+// moved on by the time since the last tick while it plays, at most every
 // kFileCheckPeriodMs a look at the current file (read again when its stamp
 // changed), then a frame of the model through the camera.
 void FileModeTimerProc();
@@ -122,8 +139,12 @@ inline constexpr WPARAM kKeySmoothing = 'S';
 inline constexpr WPARAM kKeyWireframe = 'W';
 inline constexpr WPARAM kKeyCulling = 'B';
 inline constexpr WPARAM kKeyFrameObject = 'F';
+inline constexpr WPARAM kKeyPlayPause = VK_SPACE;
+inline constexpr WPARAM kKeyFrameBack = VK_OEM_COMMA;
+inline constexpr WPARAM kKeyFrameForward = VK_OEM_PERIOD;
 
-// The view the camera gives now, for the client area's aspect.
+// The view the camera gives now, for the client area's aspect, its planes
+// holding the whole model wherever the animation has put it.
 TCameraView FileModeView();
 
 // Looks at the current file if kFileCheckPeriodMs have passed since the
@@ -140,7 +161,8 @@ void DropFiles(const std::vector<std::string>& paths);
 // "<file name> (<k>/<n>) - Tessaly", then " - <message> (line N)" when the
 // latest read shows nothing for a reason, " - <w> warnings" for w > 0 ("1
 // warning" for one), " - nothing to draw" when the file opened but holds
-// nothing to draw.
+// nothing to draw, and last " - frame N/M" while an animated file is shown:
+// the N-th of its M frames, counted from 1 at the scene's first frame.
 std::string FileModeTitle();
 
 inline constexpr TViewerProcedures kFileModeProcedures{FileModeWindowProc, FileModeTimerProc,

@@ -72,7 +72,8 @@ std::vector<std::string> TFileModel::Build(const TASEFile& document,
   for (const TMeshObject& object : mesh_.Objects)
     count += object.Batches.size();
   batches_.reserve(count);
-  for (const TMeshObject& object : mesh_.Objects) {
+  for (size_t index = 0; index < mesh_.Objects.size(); ++index) {
+    const TMeshObject& object = mesh_.Objects[index];
     const bool closed = EnclosesOutward(*object.Object->Mesh);
     for (const TMeshBatch& batch : object.Batches) {
       TDrawBatch& drawn = batches_.emplace_back();
@@ -83,6 +84,7 @@ std::vector<std::string> TFileModel::Build(const TASEFile& document,
       drawn.Smooth = &batch.Smooth;
       drawn.Flat = &batch.Flat;
       drawn.Box = &object.Box;
+      drawn.Object = index;
       drawn.Closed = closed;
     }
   }
@@ -90,19 +92,68 @@ std::vector<std::string> TFileModel::Build(const TASEFile& document,
 }
 
 bool TFileModel::CullsBackFaces(const TDrawBatch& batch, const TModelView& view,
-                                const TCameraView* camera) {
+                                const TCameraView* camera, const TBox* placedBox) {
   if (view.CullBackFaces) return true;
-  if (!batch.Closed || camera == nullptr || batch.Box == nullptr || batch.Box->Empty) return false;
+  const TBox* where = placedBox != nullptr ? placedBox : batch.Box;
+  if (!batch.Closed || camera == nullptr || where == nullptr || where->Empty) return false;
   // Outside the box, grown by the near plane's distance so that the near
   // plane cannot cut the surface open either.
   const double margin = camera->Near * (1 + 1e-6);
-  const TBox& box = *batch.Box;
+  const TBox& box = *where;
   const TVector3d& eye = camera->Eye;
   return eye.X < box.Min.X - margin || eye.X > box.Max.X + margin || eye.Y < box.Min.Y - margin ||
          eye.Y > box.Max.Y + margin || eye.Z < box.Min.Z - margin || eye.Z > box.Max.Z + margin;
 }
 
-void TFileModel::Draw(const TModelView& view, const TCameraView* camera) const {
+namespace {
+
+// Puts each batch's object where its placement says, changing the matrix
+// and the front side only between objects placed differently.
+class TObjectPlacer {
+ public:
+  TObjectPlacer(const TCameraView* camera, const std::vector<TObjectPlacement>* placements)
+      : placements_(camera != nullptr ? placements : nullptr) {
+    if (placements_ != nullptr) view_ = LookAtMatrix(*camera);
+  }
+  // The placement of an object when it is moved, else nullptr.
+  const TObjectPlacement* Moved(size_t object) const {
+    if (placements_ == nullptr || object >= placements_->size()) return nullptr;
+    const TObjectPlacement& placement = (*placements_)[object];
+    return placement.Moved ? &placement : nullptr;
+  }
+  bool AnyStretched() const {
+    if (placements_ == nullptr) return false;
+    for (const TObjectPlacement& placement : *placements_)
+      if (placement.Moved && placement.Stretched) return true;
+    return false;
+  }
+  void Place(size_t object) { Use(Moved(object)); }
+  // Back to the camera's view and counter-clockwise fronts.
+  void Reset() { Use(nullptr); }
+
+ private:
+  void Use(const TObjectPlacement* placement) {
+    if (placement == current_) return;
+    current_ = placement;
+    GL.glLoadMatrixd(placement != nullptr ? Multiply(view_, placement->Matrix).data()
+                                          : view_.data());
+    const bool clockwise = placement != nullptr && placement->Mirrored;
+    if (clockwise != clockwise_) GL.glFrontFace(clockwise ? GL_CW : GL_CCW);
+    clockwise_ = clockwise;
+  }
+
+  const std::vector<TObjectPlacement>* placements_;
+  TMatrix4 view_{};
+  const TObjectPlacement* current_ = nullptr;
+  bool clockwise_ = false;
+};
+
+}  // namespace
+
+void TFileModel::Draw(const TModelView& view, const TCameraView* camera,
+                      const std::vector<TObjectPlacement>* placements) const {
+  TObjectPlacer placer(camera, placements);
+  const bool normalize = placer.AnyStretched();
   GL.glDisable(GL_COLOR_MATERIAL);
   GL.glEnable(GL_LIGHTING);
   GL.glLightfv(GL_LIGHT0, GL_AMBIENT, kModelLightAmbient);
@@ -123,9 +174,16 @@ void TFileModel::Draw(const TModelView& view, const TCameraView* camera) const {
   std::vector<char> culled(batches_.size());
   bool bothSides = false;
   for (size_t i = 0; i < batches_.size(); ++i) {
-    culled[i] = CullsBackFaces(batches_[i], view, camera) ? 1 : 0;
+    const TDrawBatch& batch = batches_[i];
+    TBox placedBox;
+    const TObjectPlacement* moved = placer.Moved(batch.Object);
+    if (moved != nullptr && batch.Box != nullptr)
+      placedBox = TransformBox(moved->Matrix, *batch.Box);
+    culled[i] =
+        CullsBackFaces(batch, view, camera, moved != nullptr ? &placedBox : nullptr) ? 1 : 0;
     bothSides |= !culled[i];
   }
+  if (normalize) GL.glEnable(GL_NORMALIZE);
   GL.glEnableClientState(GL_VERTEX_ARRAY);
   GL.glEnableClientState(GL_NORMAL_ARRAY);
   for (const char group : {1, 0}) {
@@ -139,6 +197,7 @@ void TFileModel::Draw(const TModelView& view, const TCameraView* camera) const {
       const TDrawBatch& batch = batches_[i];
       const TCornerArrays& arrays = view.Smoothing ? *batch.Smooth : *batch.Flat;
       if (arrays.Indices.empty()) continue;
+      placer.Place(batch.Object);
       const bool textured = view.Textures && batch.Texture != 0 && !arrays.TexCoords.empty();
       TSurfaceLook look = batch.Look;
       // The texture takes the place of the diffuse colour, lit as white.
@@ -176,6 +235,7 @@ void TFileModel::Draw(const TModelView& view, const TCameraView* camera) const {
       for (size_t i = 0; i < batches_.size(); ++i) {
         const TCornerArrays& arrays = view.Smoothing ? *batches_[i].Smooth : *batches_[i].Flat;
         if (culled[i] != group || arrays.Indices.empty()) continue;
+        placer.Place(batches_[i].Object);
         GL.glVertexPointer(3, GL_FLOAT, 0, arrays.Positions.data());
         DrawFaces(arrays);
       }
@@ -184,6 +244,8 @@ void TFileModel::Draw(const TModelView& view, const TCameraView* camera) const {
     GL.glEnable(GL_LIGHTING);
   }
   GL.glDisableClientState(GL_VERTEX_ARRAY);
+  placer.Reset();
+  if (normalize) GL.glDisable(GL_NORMALIZE);
   if (bothSides) {
     GL.glLightModelfv(GL_LIGHT_MODEL_TWO_SIDE, kOff);
     GL.glEnable(GL_CULL_FACE);
@@ -191,7 +253,7 @@ void TFileModel::Draw(const TModelView& view, const TCameraView* camera) const {
 }
 
 void RenderFileView(const TFileModel* model, const TCameraView& camera, int width, int height,
-                    const TModelView& view) {
+                    const TModelView& view, const std::vector<TObjectPlacement>* placements) {
   GL.glClearColor(kClearColor[0], kClearColor[1], kClearColor[2], kClearColor[3]);
   GL.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (width > 0 && height > 0) {
@@ -200,7 +262,7 @@ void RenderFileView(const TFileModel* model, const TCameraView& camera, int widt
     GL.glLoadMatrixd(PerspectiveMatrix(camera, static_cast<double>(width) / height).data());
     GL.glMatrixMode(GL_MODELVIEW);
     GL.glLoadMatrixd(LookAtMatrix(camera).data());
-    if (model != nullptr) model->Draw(view, &camera);
+    if (model != nullptr) model->Draw(view, &camera, placements);
   }
   PresentFrame();
 }

@@ -15,6 +15,7 @@
 
 #include "ase_model/ase_document.h"
 #include "mesh/mesh_model.h"
+#include "mesh/object_motion.h"
 #include "view/camera.h"
 #include "viewer/textures.h"
 
@@ -42,6 +43,7 @@ struct TDrawBatch {
   const TCornerArrays* Smooth = nullptr;  // smoothing-group normals
   const TCornerArrays* Flat = nullptr;    // each face's own normal
   const TBox* Box = nullptr;              // the object's
+  size_t Object = 0;                      // index of the object in Mesh().Objects
   // The object's faces close up around solid matter with their fronts
   // outside (see EnclosesOutward): seen from outside, no back face of it
   // shows.
@@ -83,14 +85,23 @@ class TFileModel {
   // drawn and lit. Back-face culling and one-sided lighting, the context's
   // own state, are back when it returns. Without a camera every batch is
   // drawn both sides unless the view culls.
-  void Draw(const TModelView& view, const TCameraView* camera = nullptr) const;
+  //
+  // With placements (one per object of Mesh(), see TModelMotion::PlaceAt)
+  // and a camera, each moved object is drawn through the camera's view
+  // times its matrix, its faces' front side swapped when the matrix
+  // mirrors, its normals made unit length again when it stretches, and its
+  // box moved for the choice of culling; the camera's view is loaded again
+  // at the end.
+  void Draw(const TModelView& view, const TCameraView* camera = nullptr,
+            const std::vector<TObjectPlacement>* placements = nullptr) const;
 
   // Whether a batch is drawn with its back faces culled: when the view
   // says so, or when its object is closed and the eye lies outside the
-  // object's box grown by the near plane's distance, so that neither the
-  // eye nor the near plane is inside the solid, where back faces show.
+  // object's box (`placedBox` when given: where the object is now) grown by
+  // the near plane's distance, so that neither the eye nor the near plane
+  // is inside the solid, where back faces show.
   static bool CullsBackFaces(const TDrawBatch& batch, const TModelView& view,
-                             const TCameraView* camera);
+                             const TCameraView* camera, const TBox* placedBox = nullptr);
 
   // Drops the batches and deletes the textures.
   void Clear();
@@ -109,9 +120,11 @@ class TFileModel {
 // Clears the frame and, in a client area of width x height pixels, sets the
 // viewport, the camera's projection and view (see PerspectiveMatrix and
 // LookAtMatrix), then draws the model, if any, with the switches of the
-// keys. A client area without pixels (a minimised window) gets the clear
-// only. Presents the frame.
+// keys, each object placed as `placements` say (none: as stored). A client
+// area without pixels (a minimised window) gets the clear only. Presents
+// the frame.
 void RenderFileView(const TFileModel* model, const TCameraView& camera, int width, int height,
-                    const TModelView& view);
+                    const TModelView& view,
+                    const std::vector<TObjectPlacement>* placements = nullptr);
 
 }  // namespace tessaly

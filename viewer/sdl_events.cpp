@@ -16,6 +16,9 @@ WPARAM VirtualKey(SDL_Scancode scancode) {
   if (scancode == SDL_SCANCODE_LEFTBRACKET) return VK_OEM_4;
   if (scancode == SDL_SCANCODE_RIGHTBRACKET) return VK_OEM_6;
   if (scancode == SDL_SCANCODE_HOME) return VK_HOME;
+  if (scancode == SDL_SCANCODE_SPACE) return VK_SPACE;
+  if (scancode == SDL_SCANCODE_COMMA) return VK_OEM_COMMA;
+  if (scancode == SDL_SCANCODE_PERIOD) return VK_OEM_PERIOD;
   if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z)
     return 'A' + (scancode - SDL_SCANCODE_A);
   return 0;

@@ -60,8 +60,8 @@ bool TranslateEvent(const SDL_Event& event, const TEventContext& context,
                     std::vector<std::string>& droppedPaths, TMessage& message);
 
 // The key code of a key by its position: VK_OEM_4 and VK_OEM_6 for the
-// bracket keys, VK_HOME, 'A' to 'Z' for the letters; 0 for keys the viewer has
-// no use for.
+// bracket keys, VK_HOME, VK_SPACE, VK_OEM_COMMA and VK_OEM_PERIOD, 'A' to 'Z'
+// for the letters; 0 for keys the viewer has no use for.
 WPARAM VirtualKey(SDL_Scancode scancode);
 
 // The button-and-modifier mask (MK_*) of a mouse move.

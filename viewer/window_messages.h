@@ -42,9 +42,13 @@ inline constexpr WPARAM MK_XBUTTON2 = 0x40;
 // Key codes of the keys at the positions of "[" and "]" on a US layout.
 inline constexpr WPARAM VK_OEM_4 = 219;
 inline constexpr WPARAM VK_OEM_6 = 221;
-// Further key codes the platform delivers: Home, and the letters as their
-// upper-case characters 'A' to 'Z'.
+// Further key codes the platform delivers: Home, Space, the keys of "," and
+// "." (on a US layout), and the letters as their upper-case characters 'A'
+// to 'Z'.
 inline constexpr WPARAM VK_HOME = 0x24;
+inline constexpr WPARAM VK_SPACE = 0x20;
+inline constexpr WPARAM VK_OEM_COMMA = 0xBC;
+inline constexpr WPARAM VK_OEM_PERIOD = 0xBE;
 
 // A position or size packed as two unsigned 16-bit halves: x or width low.
 inline constexpr LPARAM MakeLParam(uint32_t low, uint32_t high) {

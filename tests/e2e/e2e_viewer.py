@@ -10,12 +10,15 @@ screenshots.
     e2e_viewer.py bundled  VIEWER MODELS     the six shipped models on screen
     e2e_viewer.py camera   VIEWER            file mode's camera and both sides of
                                              faces on made-up scenes
+    e2e_viewer.py animation VIEWER [CORPUS]  an animated scene plays, pauses while
+                                             the spin goes on, steps; a real animated
+                                             file at two frames
     e2e_viewer.py nodisplay VIEWER           no window system to reach, or a
                                              display named where none listens
     e2e_viewer.py startup  VIEWER            on a server where it is the only client
     e2e_viewer.py valgrind VIEWER SUPP SRC   one short run under memcheck
 
-input, errors, files, bundled and camera are the scenarios of scenarios.py, run on
+input, errors, files, bundled, camera and animation are the scenarios of scenarios.py, run on
 the native binary; e2e_windows.py runs them on the Windows build under Wine.
 CORPUS is the folder of real ASE files. Each test starts a private Xvfb
 (windows of tests running side by side on one screen without a window

@@ -18,6 +18,10 @@ text) goes through win32_helper.exe, run in the same Wine prefix.
     e2e_windows.py camera  BIN_DIR           file mode's camera (drags, the wheel,
                                              the middle button, F, Home) and both
                                              sides of faces
+    e2e_windows.py animation BIN_DIR [CORPUS] an animated scene plays, pauses with
+                                             Space while the spin goes on, steps
+                                             with "." and ","; a real animated file
+                                             at two frames
 
 BIN_DIR holds tessaly.exe and win32_helper.exe. WINEPREFIX names the prefix
 (scripts/test-windows.sh makes one per run). Screenshots go to

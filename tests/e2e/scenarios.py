@@ -10,6 +10,9 @@ platforms differ: its window's size and class, WM_APP, the error box.
                    file, reload on save, the launcher's extra files
     file_mode_camera  file mode's camera and both sides of faces on made-up
                    scenes (scenes.py)
+    file_mode_animation  an animated scene plays, pauses with Space while the
+                   spin goes on, and steps with "." and ","; a real animated
+                   file at two frames
 """
 
 import os
@@ -708,11 +711,176 @@ def file_mode_camera(launcher):
             check(viewer.alive(), "the viewer ended:\n" + viewer.stderr())
 
 
+# --- animation: an animated file plays, pauses and steps ---------------------------
+
+# The real animated file shown at two frames, from the corpus.
+ANIMATED_CORPUS_FILE = "04_assimp_motioncapturerom.ase"
+
+
+def frame_of(viewer, name, count, timeout):
+    """The frame the title gives, N of " - frame N/count"."""
+    title = wait_title(viewer, re.escape("%s (1/1) - Tessaly - frame " % name) + r"\d+/%d" % count,
+                       timeout)
+    return int(re.search(r"frame (\d+)/", title).group(1))
+
+
+def red_height(shot):
+    """Where the red cube is up the window: the mean y of its pixels (smaller
+    is higher), or None when it is not seen."""
+    red = scenes.pixels_of(shot, "red")
+    return scenes.centroid(red)[1] if len(red) > 200 else None
+
+
+def settled_frame(display, viewer, name, count, timeout):
+    """While the animation is paused: a screenshot and the title's frame
+    taken when two screenshots in a row agree on the cube's height and the
+    title did not change between them."""
+    def probe():
+        check_alive(viewer)
+        before = frame_of(viewer, name, count, timeout)
+        first = display.screenshot(viewer.window)
+        time.sleep(0.2)
+        second = display.screenshot(viewer.window)
+        after = frame_of(viewer, name, count, timeout)
+        a, b = red_height(first), red_height(second)
+        if before != after or a is None or b is None or abs(a - b) > 1.5:
+            return None
+        return second, after
+    return xh.wait_for("a paused frame", probe, timeout, interval=0.1)
+
+
+def check_playing_fixture(display, viewer, shots, name, timeout):
+    """The cube rises as it plays; Space keeps its pose while the spin
+    turns the view; "." and "," step it one frame up and down, the title
+    following."""
+    count = 31
+    start = wait_shot(display, viewer, "the red cube", lambda s: red_height(s) is not None, timeout)
+    shots.save(start, "1-playing")
+    first_frame = frame_of(viewer, name, count, timeout)
+    h0 = red_height(start)
+
+    # Playing: another pose at another time (the loop lasts a second).
+    def moved():
+        shot = display.screenshot(viewer.window)
+        h = red_height(shot)
+        return shot if h is not None and abs(h - h0) > 15 else None
+    later = xh.wait_for("the cube at another height", moved, timeout, interval=0.05)
+    shots.save(later, "2-playing-later")
+    log("playing: the cube's height went from %.0f to %.0f px (title frame %d at the start)"
+        % (h0, red_height(later), first_frame))
+
+    # Space: the pose holds while the spin goes on. The plate's picture
+    # changes as the view turns; the cube's height stays.
+    display.key("space")
+    paused, frame = settled_frame(display, viewer, name, count, timeout)
+    shots.save(paused, "3-paused")
+    plate = set(scenes.pixels_of(paused, "green"))
+    spun = []
+
+    def turned():
+        shot = display.screenshot(viewer.window)
+        h = red_height(shot)
+        check(h is not None and abs(h - red_height(paused)) <= 2,
+              "paused, the cube moved from %.1f to %s px" % (red_height(paused), h))
+        spun.append(len(plate ^ set(scenes.pixels_of(shot, "green"))))
+        return shot if spun[-1] > 500 else None
+    again = xh.wait_for("the view turning while paused", turned, timeout, interval=0.2)
+    time.sleep(0.5)
+    frame_again = frame_of(viewer, name, count, timeout)
+    shots.save(again, "4-paused-turned")
+    check(frame_again == frame, "paused at frame %d, the title then says %d" % (frame, frame_again))
+    log("Space: paused at frame %d/%d, the cube stays at %.1f px while the view turns (%d plate "
+        "pixels changed)" % (frame, count, red_height(paused), spun[-1]))
+
+    # "." three times, then "," three times: up three frames and back. Paused
+    # between two frames, a step goes to a whole frame: "." and "," first
+    # put the cube on the whole frame the title gives.
+    for key in ("period", "comma"):
+        display.key(key)
+    wait_title(viewer, re.escape("%s (1/1) - Tessaly - frame %d/%d" % (name, frame, count)), timeout)
+    whole, _ = settled_frame(display, viewer, name, count, timeout)
+    heights = [red_height(whole)]
+    for key, step in (("period", +1), ("comma", -1)):
+        for _ in range(3):
+            display.key(key)
+            frame = (frame - 1 + step) % count + 1
+            wait_title(viewer, re.escape("%s (1/1) - Tessaly - frame %d/%d" % (name, frame, count)), timeout)
+        shot, _ = settled_frame(display, viewer, name, count, timeout)
+        shots.save(shot, "5-stepped-%s" % key)
+        heights.append(red_height(shot))
+    log("'.' x3 then ',' x3: frame back to %d, cube at %s px" % (frame, ", ".join("%.1f" % h for h in heights)))
+    # Three frames rise 0.8 units, several pixels at this size; the cube
+    # rises only when it is not at the top of its loop.
+    if frame <= count - 3:
+        check(heights[0] - heights[1] >= 4, "three frames forward did not lift the cube: %s" % heights)
+    check(abs(heights[2] - heights[0]) <= 2, "three frames back did not bring the cube back: %s" % heights)
+
+
+def check_real_animation(display, viewer, shots, name, timeout):
+    """A real animated file, still: two paused frames some way apart show
+    different poses."""
+    count = 1359
+    wait_shot(display, viewer, "a frame of " + name,
+              lambda shot: framed(shot) and shot.bbox(BG, BG_TOLERANCE), timeout)
+    pictures = []
+    for k in range(2):
+        if k:
+            display.key("space")  # play on for a while
+            time.sleep(3)
+        display.key("space")
+        frame = None
+
+        def still():
+            a = display.screenshot(viewer.window)
+            f = frame_of(viewer, name, count, timeout)
+            time.sleep(0.3)
+            b = display.screenshot(viewer.window)
+            return (b, f) if bytes(a.pixels) == bytes(b.pixels) and f == frame_of(viewer, name, count, timeout) \
+                else None
+        shot, frame = xh.wait_for("a paused frame of " + name, still, timeout, interval=0.1)
+        shots.save(shot, "6-%s-frame-%d" % (os.path.splitext(name)[0], frame))
+        pictures.append((frame, shot))
+    (f1, a), (f2, b) = pictures
+    check(f1 != f2, "%s: both pictures are of frame %d" % (name, f1))
+    check(bytes(a.pixels) != bytes(b.pixels), "%s: frames %d and %d look the same" % (name, f1, f2))
+    box_a, box_b = a.bbox(BG, BG_TOLERANCE), b.bbox(BG, BG_TOLERANCE)
+    check(box_a and box_b and inside_window(box_a, a) and inside_window(box_b, b),
+          "%s: the model leaves the window: %s, %s" % (name, box_a, box_b))
+    log("%s: frames %d and %d differ; boxes %s and %s" % (name, f1, f2, box_a, box_b))
+
+
+def file_mode_animation(launcher, corpus=None):
+    """An animated scene in file mode: it plays on loading (its pose changes
+    with time), Space keeps the pose while the spin goes on, "." and ","
+    step it, the title giving the frame; then a real animated file, with
+    --no-spin, shows different poses at two frames."""
+    p = launcher.profile
+    shots = launcher.shots("animation")
+    with xh.temp_folder("animation") as folder:
+        write_files(folder, {"rising.ase": scenes.animated_scene()})
+        with xh.open_display() as display, \
+                launcher.run(display, folder, [os.path.join(folder, "rising.ase")], file_mode=True) as viewer:
+            viewer.wait_window(p.start)
+            display.point_at(viewer.window)
+            check_playing_fixture(display, viewer, shots, "rising.ase", p.frame)
+            check(viewer.alive(), "the viewer ended:\n" + viewer.stderr())
+        real = os.path.join(corpus, ANIMATED_CORPUS_FILE) if corpus else None
+        if not real or not os.path.exists(real):
+            log("no %s: the real file is left out" % ANIMATED_CORPUS_FILE)
+            return
+        with xh.open_display() as display, \
+                launcher.run(display, folder, ["--no-spin", real], file_mode=True) as viewer:
+            viewer.wait_window(p.start)
+            display.point_at(viewer.window)
+            check_real_animation(display, viewer, shots, ANIMATED_CORPUS_FILE, p.start)
+            check(viewer.alive(), "the viewer ended:\n" + viewer.stderr())
+
+
 # -----------------------------------------------------------------------------
 
 # The scenarios by the name a test script's command line gives them.
 SCENARIOS = {"input": interactive, "errors": load_errors, "bundled": bundled_models, "files": file_mode,
-             "camera": file_mode_camera}
+             "camera": file_mode_camera, "animation": file_mode_animation}
 
 
 def launched(make_launcher, scenario):

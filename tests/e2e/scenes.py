@@ -10,6 +10,9 @@ screenshot tells the objects apart whatever their shade (hue_share).
               their size, as in a 3ds Max scene with a long trail
     track     a race track seen from outside: a ground ring, single-sided
               walls facing the track, a tunnel roof facing down
+
+and, apart from those, an animated scene (animated_scene): a red cube that
+rises and turns above a still green plate.
 """
 
 import colorsys
@@ -166,6 +169,41 @@ def track_scene(segments=64, a=40.0, b=25.0, width=8.0, wall=5.0, tunnel=(0.15, 
             roof.quad(*roof.add(at(k, 0, wall), at(k + 1, 0, wall), at(k + 1, width, wall), at(k, width, wall)),
                       facing=(0, 0, -1))
     return to_ase([ground, outer, inner, roof])
+
+
+def animated_scene(frames=30, rise=8.0, turn=0.1):
+    """A red cube of side 2 about the origin that rises `rise` units and
+    turns `turn` radians a frame about the vertical through its centre over
+    frames 0 to `frames` (30 a second, 160 ticks a frame), a position and a
+    rotation sample every frame; under it a still green plate 10 by 6 with a
+    block on one corner, whose picture changes however the view turns. The
+    spin of file mode turns about that vertical too, so the cube's height on
+    the screen tells its pose whatever the spin has done."""
+    text = to_ase([box("mover", "red", (-1, -1, -1), (1, 1, 1)),
+                   box("plate", "green", (-5, -3, -2.5), (5, 3, -2)),
+                   box("marker", "green", (3, 1, -2), (5, 3, 0))])
+    scene = ["*SCENE {", "\t*SCENE_FIRSTFRAME 0", "\t*SCENE_LASTFRAME %d" % frames,
+             "\t*SCENE_FRAMESPEED 30", "\t*SCENE_TICKSPERFRAME 160", "}"]
+    node_tm = ["\t*NODE_TM {", '\t\t*NODE_NAME "mover"', "\t\t*TM_ROW0 1.0000\t0.0000\t0.0000",
+               "\t\t*TM_ROW1 0.0000\t1.0000\t0.0000", "\t\t*TM_ROW2 0.0000\t0.0000\t1.0000",
+               "\t\t*TM_ROW3 0.0000\t0.0000\t0.0000", "\t\t*TM_POS 0.0000\t0.0000\t0.0000",
+               "\t\t*TM_ROTAXIS 0.0000\t0.0000\t1.0000", "\t\t*TM_ROTANGLE 0.0000",
+               "\t\t*TM_SCALE 1.0000\t1.0000\t1.0000", "\t\t*TM_SCALEAXIS 0.0000\t0.0000\t0.0000",
+               "\t\t*TM_SCALEAXISANG 0.0000", "\t}"]
+    animation = ["\t*TM_ANIMATION {", '\t\t*NODE_NAME "mover"', "\t\t*CONTROL_POS_TRACK {"]
+    animation += ["\t\t\t*CONTROL_POS_SAMPLE %d\t0.0000\t0.0000\t%.4f" % (160 * f, rise * f / frames)
+                  for f in range(frames + 1)]
+    animation += ["\t\t}", "\t\t*CONTROL_ROT_TRACK {"]
+    animation += ["\t\t\t*CONTROL_ROT_SAMPLE %d\t0.0000\t0.0000\t1.0000\t%.4f" % (160 * f, turn if f else 0)
+                  for f in range(frames + 1)]
+    animation += ["\t\t}", "\t}"]
+    lines = text.split("\n")
+    name_at = lines.index('\t*NODE_NAME "mover"')
+    end_at = lines.index("}", name_at)  # the mover's block ends first
+    lines[end_at:end_at] = animation
+    lines[name_at + 1:name_at + 1] = node_tm
+    lines[1:1] = scene
+    return "\n".join(lines)
 
 
 SCENES = {"1_quad.ase": quad_scene, "2_tilt.ase": tilt_scene, "3_aircraft.ase": aircraft_scene,

@@ -1,6 +1,7 @@
 #include "test_models.h"
 
 #include <cstdio>
+#include <string>
 
 namespace tessaly::test {
 
@@ -83,6 +84,61 @@ std::string FanModel(const std::vector<TPoint3>& points, const char* diffuse) {
   }
   text += "  }\n }\n *MATERIAL_REF 0\n}\n";
   return text;
+}
+
+std::string AnimatedScene(const std::vector<TAnimatedCube>& cubes, int lastFrame,
+                          const std::string& more) {
+  std::string text = "*3DSMAX_ASCIIEXPORT 200\n*SCENE {\n *SCENE_FIRSTFRAME 0\n *SCENE_LASTFRAME " +
+                     std::to_string(lastFrame) +
+                     "\n *SCENE_FRAMESPEED 30\n *SCENE_TICKSPERFRAME 160\n}\n"
+                     "*MATERIAL_LIST {\n *MATERIAL_COUNT " +
+                     std::to_string(cubes.size()) + "\n";
+  for (size_t i = 0; i < cubes.size(); ++i)
+    text += " *MATERIAL " + std::to_string(i) + " {\n  *MATERIAL_AMBIENT " + cubes[i].Diffuse +
+            "\n  *MATERIAL_DIFFUSE " + cubes[i].Diffuse + "\n }\n";
+  text += "}\n";
+  char line[200];
+  for (size_t i = 0; i < cubes.size(); ++i) {
+    const TAnimatedCube& cube = cubes[i];
+    const TPoint3 c = cube.Centre;
+    text += "*GEOMOBJECT {\n *NODE_NAME \"" + cube.Name + "\"\n";
+    if (!cube.Parent.empty()) text += " *NODE_PARENT \"" + cube.Parent + "\"\n";
+    std::snprintf(line, sizeof line,
+                  " *NODE_TM {\n  *NODE_NAME \"%s\"\n  *TM_ROW0 1 0 0\n  *TM_ROW1 0 1 0\n"
+                  "  *TM_ROW2 0 0 1\n  *TM_ROW3 %.9g %.9g %.9g\n",
+                  cube.Name.c_str(), c.X, c.Y, c.Z);
+    text += line;
+    std::snprintf(line, sizeof line,
+                  "  *TM_POS %.9g %.9g %.9g\n  *TM_ROTAXIS 0 0 1\n  *TM_ROTANGLE 0\n"
+                  "  *TM_SCALE 1 1 1\n  *TM_SCALEAXIS 0 0 1\n  *TM_SCALEAXISANG 0\n }\n",
+                  c.X, c.Y, c.Z);
+    text += line;
+    text += " *MESH {\n  *MESH_NUMVERTEX 8\n  *MESH_NUMFACES 12\n  *MESH_VERTEX_LIST {\n";
+    for (int corner = 0; corner < 8; ++corner) {
+      std::snprintf(line, sizeof line, "   *MESH_VERTEX %d %.9g %.9g %.9g\n", corner,
+                    c.X + ((corner & 1) ? 1 : -1), c.Y + ((corner & 2) ? 1 : -1),
+                    c.Z + ((corner & 4) ? 1 : -1));
+      text += line;
+    }
+    text += "  }\n  *MESH_FACE_LIST {\n";
+    // Counter-clockwise seen from outside.
+    const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                             {1, 3, 7, 5}, {3, 2, 6, 7}, {2, 0, 4, 6}};
+    for (int q = 0; q < 6; ++q)
+      for (int half = 0; half < 2; ++half) {
+        const int* k = quads[q];
+        std::snprintf(line, sizeof line,
+                      "   *MESH_FACE %d: A: %d B: %d C: %d AB: 1 BC: 1 CA: 0 *MESH_SMOOTHING 1 "
+                      "*MESH_MTLID 0\n",
+                      2 * q + half, k[0], k[1 + half], k[2 + half]);
+        text += line;
+      }
+    text += "  }\n }\n *MATERIAL_REF " + std::to_string(i) + "\n" + cube.More;
+    if (!cube.Tracks.empty())
+      text += " *TM_ANIMATION {\n  *NODE_NAME \"" + cube.Name + "\"\n  " + cube.Tracks + "\n }\n";
+    text += "}\n";
+  }
+  return text + more;
 }
 
 std::vector<TPoint3> Box(TPoint3 lo, TPoint3 hi) {

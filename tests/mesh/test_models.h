@@ -34,6 +34,22 @@ struct TPoint3 {
 // (0, 2, 3), ...; with a material of the given diffuse colour, or none.
 std::string FanModel(const std::vector<TPoint3>& points, const char* diffuse = "1 0 0");
 
+// A closed cube of side 2 in an animated scene, its vertices written where
+// its *NODE_TM (unturned, at Centre) puts them.
+struct TAnimatedCube {
+  std::string Name = {};
+  TPoint3 Centre = {0, 0, 0};
+  std::string Tracks = {};  // inside its *TM_ANIMATION; empty: no such block
+  std::string Parent = {};  // its *NODE_PARENT; empty: none
+  std::string Diffuse = "1 0 0";
+  std::string More = {};  // more of its *GEOMOBJECT block
+};
+
+// An ASE text of a scene of frames 0 to `lastFrame`, 30 frames a second and
+// 160 ticks a frame, holding the cubes, each with a material of its own.
+std::string AnimatedScene(const std::vector<TAnimatedCube>& cubes, int lastFrame = 30,
+                          const std::string& more = "");
+
 // A box-shaped cloud of corners from (x0, y0, z0) to (x1, y1, z1).
 std::vector<TPoint3> Box(TPoint3 lo, TPoint3 hi);
 

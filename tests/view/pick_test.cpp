@@ -106,6 +106,48 @@ TEST(PickTest, AnObjectIsLookedIntoOnlyWhereItsBoxIs) {
   EXPECT_EQ(hit->Object, 1u);
 }
 
+// Placed objects are met where they are drawn: a square facing up at
+// height 0, moved, turned, mirrored, stretched or flattened. A mirror in z
+// turns its front down (drawn with fronts clockwise on the screen, it is
+// seen from behind from above); a mirror in x keeps it up.
+TEST(PickTest, PlacedObjectsAreMetWhereTheyAreDrawn) {
+  TMeshModel model;
+  model.Objects.push_back(Square(0, true));
+  const auto matrix = [](std::array<double, 3> diagonal, double up) {
+    TMatrix4 m = kIdentity4;
+    m[0] = diagonal[0], m[5] = diagonal[1], m[10] = diagonal[2], m[14] = up;
+    return m;
+  };
+  struct Case {
+    const char* name;
+    TMatrix4 placed;
+    bool cull;
+    std::optional<double> height;  // where the ray from above meets it
+  } const cases[] = {
+      {"up 5", matrix({1, 1, 1}, 5), false, 5},
+      {"up 5, culled", matrix({1, 1, 1}, 5), true, 5},
+      {"turned upside down, culled", matrix({1, -1, -1}, 3), true, std::nullopt},
+      {"mirrored in z", matrix({1, 1, -1}, 3), false, 3},
+      {"mirrored in z, culled", matrix({1, 1, -1}, 3), true, std::nullopt},
+      {"mirrored in x, culled", matrix({-1, 1, 1}, 3), true, 3},
+      {"stretched 4 times along x", matrix({4, 1, 1}, 2), true, 2},
+      {"flattened", matrix({1, 0, 1}, 2), false, std::nullopt},
+  };
+  // The ray passes beside the square as stored: only the placement puts
+  // it in its way.
+  const TRay beside{{3, 0.5, 100}, {0, 0, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<TObjectPlacement> placements{PlacementOf(c.placed)};
+    const TRay ray = c.placed[0] == 4 ? beside : kDown;
+    const std::optional<TPickHit> hit = Pick(model, ray, c.cull, &placements);
+    ASSERT_EQ(hit.has_value(), c.height.has_value());
+    if (!hit) continue;
+    EXPECT_NEAR(hit->Point.Z, *c.height, 1e-9);
+    EXPECT_NEAR(hit->Distance, 100 - *c.height, 1e-9);
+  }
+}
+
 TEST(PickTest, RayBoxEntry) {
   const TBox box = MakeBox({-1, -1, -1}, {1, 1, 1});
   const TBox flat = MakeBox({-1, -1, 0}, {1, 1, 0});

@@ -176,9 +176,9 @@ TEST(CommandLineTexts, VersionAndHelp) {
   // Every input of file mode, after its heading.
   const size_t fileMode = help.find("Mouse and keys with PATH:");
   ASSERT_NE(fileMode, std::string::npos);
-  for (const char* input :
-       {"  left drag  ", "  middle drag", "Shift + left drag", "  wheel  ", "  right drag  ",
-        "  F  ", "  Home  ", "  ] and [  ", "  T  ", "  S  ", "  W  ", "  B  "})
+  for (const char* input : {"  left drag  ", "  middle drag", "Shift + left drag", "  wheel  ",
+                            "  right drag  ", "  F  ", "  Home  ", "  ] and [  ", "  T  ", "  S  ",
+                            "  W  ", "  B  ", "  Space  ", "  , and .  "})
     EXPECT_NE(help.find(input, fileMode), std::string::npos) << input;
   for (const char* option : {"--textures DIR", "--no-spin"})
     EXPECT_NE(help.find(option), std::string::npos) << option;

@@ -174,6 +174,151 @@ TEST_F(FileModeTest, TitleCountsWarnings) {
   EXPECT_EQ(FileModeTitle(), "w.ase (1/1) - Tessaly - 3 warnings");
 }
 
+// --- Animated files ------------------------------------------------------------
+
+// A cube about (5, 0, 0) that goes up 10 over frames 0 to 30, 30 frames a
+// second, and a still one about (0, 0, -10).
+std::string RisingCube(const std::string& more = "") {
+  return test::AnimatedScene({{.Name = "mover",
+                               .Centre = {5, 0, 0},
+                               .Tracks = "*CONTROL_POS_TRACK { *CONTROL_POS_SAMPLE 0 5 0 0"
+                                         " *CONTROL_POS_SAMPLE 4800 5 0 10 }",
+                               .More = more},
+                              {.Name = "still", .Centre = {0, 0, -10}}});
+}
+
+// How high the mover is drawn: the translation of its placement.
+double MoverHeight() {
+  return FileMode.Placements.empty() ? 0 : FileMode.Placements[0].Matrix[14];
+}
+
+TEST_F(FileModeTest, AnAnimatedFilePlaysAtItsSpeedPausesAndSteps) {
+  Start({Write("rise.ase", RisingCube())});
+  const std::string name = "rise.ase (1/1) - Tessaly";
+  EXPECT_EQ(windowSystem.Title, name + " - frame 1/31");
+  // 100 ms: three frames at 30 a second, a tenth of the way up.
+  fakeNow += 100;
+  Tick();
+  EXPECT_NEAR(MoverHeight(), 1, 1e-9);
+  EXPECT_EQ(windowSystem.Title, name + " - frame 4/31");
+  ASSERT_EQ(FileMode.Placements.size(), 2u);
+  EXPECT_FALSE(FileMode.Placements[1].Moved);
+
+  // Space: the pose stays while the spin goes on.
+  Key(kKeyPlayPause);
+  const double azimuth = FileMode.Camera.Azimuth;
+  fakeNow += 500;
+  Tick();
+  EXPECT_NEAR(MoverHeight(), 1, 1e-9);
+  EXPECT_EQ(windowSystem.Title, name + " - frame 4/31");
+  EXPECT_NE(FileMode.Camera.Azimuth, azimuth);
+
+  // "." and ",": a frame each way, shown at once; round past the ends.
+  const struct {
+    WPARAM key;
+    int times;
+    const char* frame;
+    double height;
+  } steps[] = {{kKeyFrameForward, 1, "5/31", 4.0 / 3},
+               {kKeyFrameBack, 5, "31/31", 10},
+               {kKeyFrameForward, 1, "1/31", 0}};
+  for (const auto& step : steps) {
+    for (int i = 0; i < step.times; ++i)
+      Key(step.key);
+    EXPECT_EQ(windowSystem.Title, name + " - frame " + step.frame);
+    EXPECT_NEAR(MoverHeight(), step.height, 1e-9) << step.frame;
+  }
+
+  // Space again plays on; a tick that comes late plays at most 250 ms.
+  Key(kKeyPlayPause);
+  fakeNow += 60000;
+  Tick();
+  EXPECT_EQ(windowSystem.Title, name + " - frame 8/31");
+  // Home puts the view back, not the animation.
+  Key(VK_HOME);
+  EXPECT_EQ(windowSystem.Title, name + " - frame 8/31");
+  EXPECT_TRUE(FileMode.Playback.Playing);
+}
+
+TEST_F(FileModeTest, AnAnimatedFileIsFramedOverItsAnimationAndDrawnWhereItIs) {
+  const std::string path = Write("rise.ase", RisingCube());
+  Start({path});
+  // The box over the first, middle and last frame: up to the top of the
+  // cube at frame 30, not at frame 0 alone.
+  EXPECT_NEAR(FileMode.Framing.Whole.Max.Z, 11, 1e-5);
+  EXPECT_NEAR(FileMode.Framing.Whole.Min.Z, -11, 1e-5);
+  // The view tools compute is file mode's.
+  TASEFile document;
+  document.LoadFromFile(path);
+  const TCameraView start = StartingView(document, FileMode.ClientWidth, FileMode.ClientHeight);
+  const TCameraView shown = FileModeView();
+  EXPECT_NEAR(start.Eye.Z, shown.Eye.Z, 1e-9);
+  EXPECT_NEAR(start.Target.Z, shown.Target.Z, 1e-9);
+
+  // The mover drawn through the view times its placement; picking meets
+  // it where it is drawn, and F frames it there.
+  FileMode.Playback.Playing = false;
+  FileMode.Playback.Frame = 30;
+  Key(kKeyFrameForward);
+  Key(kKeyFrameBack);
+  ASSERT_NEAR(MoverHeight(), 10, 1e-9);
+  Tick();
+  std::vector<std::vector<double>> loaded;
+  for (const TGLCall& c : recorder.Calls)
+    if (c.Name == "glLoadMatrixd") loaded.push_back(c.Args);
+  const TMatrix4 view = LookAtMatrix(FileModeView());
+  const TMatrix4 placed = Multiply(view, FileMode.Placements[0].Matrix);
+  EXPECT_NE(
+      std::find(loaded.begin(), loaded.end(), std::vector<double>(placed.begin(), placed.end())),
+      loaded.end());
+  const TRay down{{5, 0, 100}, {0, 0, -1}};
+  const std::optional<TPickHit> hit =
+      Pick(FileMode.Model.Mesh(), down, false, &FileMode.Placements);
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit->Point.Z, 11, 1e-5);
+}
+
+// Helpers, cameras and lights have no faces: they move with the scene but
+// are not drawn, and the framing leaves them out (the camera stands far off).
+TEST_F(FileModeTest, HelpersCamerasAndLightsAreNotDrawn) {
+  const std::string others = R"(
+    *HELPEROBJECT { *NODE_NAME "h" *NODE_TM { *NODE_NAME "h" *TM_ROW3 0 0 50 }
+      *TM_ANIMATION { *NODE_NAME "h" *CONTROL_POS_TRACK { *CONTROL_POS_SAMPLE 0 0 0 50
+        *CONTROL_POS_SAMPLE 4800 0 0 90 } } }
+    *CAMERAOBJECT { *NODE_NAME "cam" *NODE_TM { *NODE_NAME "cam" *TM_ROW3 0 -500 0 }
+      *NODE_TM { *NODE_NAME "cam.Target" *TM_ROW3 0 0 0 } }
+    *LIGHTOBJECT { *NODE_NAME "omni" *NODE_TM { *NODE_NAME "omni" *TM_ROW3 300 0 0 } })";
+  Start({Write("rig.ase", test::AnimatedScene({{.Name = "cube"}}, 30, others))});
+  EXPECT_EQ(windowSystem.Title, "rig.ase (1/1) - Tessaly - frame 1/31");
+  fakeNow += 100;
+  EXPECT_EQ(Tick(), 36u);  // the cube's 12 faces, nothing else
+  EXPECT_NEAR(BoxDiagonal(FileMode.Framing.Whole), 2 * std::sqrt(3.0), 1e-5);
+}
+
+TEST_F(FileModeTest, MeshAnimationIsWarnedAboutOnceAndAStillFileHasNoFrames) {
+  // Its frames are not kept: the object is drawn with the last *MESH read,
+  // here the one triangle of the last frame.
+  const std::string meshAnimation =
+      " *MESH_ANIMATION { *MESH { *TIMEVALUE 0 *MESH_NUMVERTEX 3 *MESH_NUMFACES 1"
+      " *MESH_VERTEX_LIST { *MESH_VERTEX 0 0 0 0 *MESH_VERTEX 1 1 0 0 *MESH_VERTEX 2 1 0 1 }"
+      " *MESH_FACE_LIST { *MESH_FACE 0: A: 0 B: 1 C: 2 AB: 1 BC: 1 CA: 1 } } }\n";
+  ::testing::internal::CaptureStderr();
+  Start({Write("cloth.ase", test::AnimatedScene({{.Name = "a", .More = meshAnimation},
+                                                 {.Name = "b", .More = meshAnimation}}))});
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(windowSystem.Title, "cloth.ase (1/1) - Tessaly - 1 warning");
+  EXPECT_NE(errors.find("cloth.ase: warning: *MESH_ANIMATION is not played (2 objects)"),
+            std::string::npos)
+      << errors;
+  // Still: the keys of the animation do nothing, and nothing is placed.
+  Key(kKeyPlayPause);
+  Key(kKeyFrameForward);
+  fakeNow += 100;
+  EXPECT_EQ(Tick(), 6u);
+  EXPECT_TRUE(FileMode.Placements.empty());
+  EXPECT_EQ(windowSystem.Title, "cloth.ase (1/1) - Tessaly - 1 warning");
+}
+
 // The matrices of the latest frame: the projection, then the view.
 struct TFrameMatrices {
   TMatrix4 Projection{}, View{};

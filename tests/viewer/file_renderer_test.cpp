@@ -2,6 +2,7 @@
 // what a frame sends, through a recording OpenGL binding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -195,6 +196,104 @@ TEST_F(FileModelTest, ClosedObjectsSeenFromOutsideAreCulledAndLitOnOneSide) {
   }
   // Without a camera nothing is known of the eye: both sides everywhere.
   EXPECT_FALSE(TFileModel::CullsBackFaces(model.Batches()[0], {}, nullptr));
+}
+
+// Placed objects: each drawn through the view times its matrix, the front
+// side swapped for a mirrored one, normals made unit length again for a
+// stretched one, the view and the context's front side back at the end; an
+// unmoved object costs no call at all.
+TEST_F(FileModelTest, PlacedObjectsAreDrawnThroughTheirMatrices) {
+  // A closed cube about (0, 0, 0), and one about (6, 0, 0).
+  TASEFile document;
+  document.GeomObjects.push_back(test::Cube(0));
+  document.GeomObjects.push_back(test::Cube(0, 6));
+  TFileModel model;
+  model.Build(document, {folder_, {}});
+  ASSERT_EQ(model.Batches().size(), 2u);
+  TCameraView camera;
+  camera.Eye = {0, -20, 0};
+  camera.Target = {0, 0, 0};
+  camera.Up = {0, 0, 1};
+  camera.Near = 0.5;
+  const TMatrix4 view = LookAtMatrix(camera);
+  const auto translation = [](double x, double y, double z) {
+    TMatrix4 m = kIdentity4;
+    m[12] = x, m[13] = y, m[14] = z;
+    return m;
+  };
+  TMatrix4 mirror = kIdentity4;
+  mirror[0] = -1;  // x -> -x: the second cube goes to (-6, 0, 0)
+  TMatrix4 stretch = kIdentity4;
+  stretch[10] = 3;
+  const std::string cube = FormatGLCall("glDrawElements", {GL_TRIANGLES, 36, GL_UNSIGNED_INT});
+  const std::string toView = FormatGLCall("glLoadMatrixd", {view.begin(), view.end()});
+  // The last of the calls named so before a draw.
+  const auto lastBefore = [](const std::vector<std::string>& lines,
+                             std::vector<std::string>::const_iterator draw,
+                             const std::string& name) {
+    for (auto at = draw; at != lines.begin();)
+      if ((--at)->rfind(name + "(", 0) == 0) return *at;
+    return std::string();
+  };
+  struct Case {
+    const char* what;
+    TMatrix4 second;  // the second cube's matrix
+    bool mirrored, stretched;
+  } const cases[] = {
+      {"unmoved", kIdentity4, false, false},
+      {"moved", translation(0, 0, 4), false, false},
+      {"mirrored", mirror, true, false},
+      {"stretched", stretch, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<TObjectPlacement> placements{TObjectPlacement{}, PlacementOf(c.second)};
+    recorder_.Clear();
+    model.Draw({}, &camera, &placements);
+    const std::vector<std::string> lines = recorder_.Lines();
+    recorder_.Clear();
+    model.Draw({}, &camera);
+    if (c.second == kIdentity4) {
+      EXPECT_EQ(lines, recorder_.Lines()) << "an unmoved object costs a call";
+      continue;
+    }
+    // The first cube as the view shows it, the second through its matrix.
+    const auto first = std::find(lines.begin(), lines.end(), cube);
+    ASSERT_NE(first, lines.end());
+    const auto second = std::find(first + 1, lines.end(), cube);
+    ASSERT_NE(second, lines.end());
+    EXPECT_EQ(lastBefore(lines, first, "glLoadMatrixd"), "");
+    const TMatrix4 placed = Multiply(view, c.second);
+    EXPECT_EQ(lastBefore(lines, second, "glLoadMatrixd"),
+              FormatGLCall("glLoadMatrixd", {placed.begin(), placed.end()}));
+    EXPECT_EQ(lastBefore(lines, second, "glFrontFace"),
+              c.mirrored ? FormatGLCall("glFrontFace", {GL_CW}) : "");
+    // Back to the view and counter-clockwise fronts once drawn.
+    EXPECT_EQ(lastBefore(lines, lines.end(), "glLoadMatrixd"), toView);
+    EXPECT_EQ(lastBefore(lines, lines.end(), "glFrontFace"),
+              c.mirrored ? FormatGLCall("glFrontFace", {GL_CCW}) : "");
+    for (const char* call : {"glEnable", "glDisable"})
+      EXPECT_EQ(std::count(lines.begin(), lines.end(), FormatGLCall(call, {GL_NORMALIZE})),
+                c.stretched ? 1 : 0)
+          << call;
+  }
+}
+
+// Culling a closed object goes by where it is drawn: moved onto the eye,
+// its back faces may show.
+TEST_F(FileModelTest, ClosedObjectsAreCulledByWhereTheyAreDrawn) {
+  TASEFile document;
+  document.GeomObjects.push_back(test::Cube(0));
+  TFileModel model;
+  model.Build(document, {folder_, {}});
+  TCameraView camera;
+  camera.Eye = {0, -10, 0};
+  camera.Near = 0.5;
+  EXPECT_TRUE(TFileModel::CullsBackFaces(model.Batches()[0], {}, &camera));
+  TMatrix4 onTheEye = kIdentity4;
+  onTheEye[13] = -10;
+  const TBox placed = TransformBox(onTheEye, model.Mesh().Objects[0].Box);
+  EXPECT_FALSE(TFileModel::CullsBackFaces(model.Batches()[0], {}, &camera, &placed));
 }
 
 TEST_F(FileModelTest, TexturesLoadOnceAndAreSharedByFile) {

@@ -120,6 +120,11 @@ TEST_F(SdlEventsTest, KeysBecomeKeyDownsWithVirtualKeyCodes) {
       {SDL_SCANCODE_LEFTBRACKET, VK_OEM_4},
       {SDL_SCANCODE_RIGHTBRACKET, VK_OEM_6},
       {SDL_SCANCODE_HOME, VK_HOME},
+      // Space and the keys of "," and ".": on Windows VK_SPACE, VK_OEM_COMMA
+      // and VK_OEM_PERIOD, which are not their characters' codes.
+      {SDL_SCANCODE_SPACE, VK_SPACE},
+      {SDL_SCANCODE_COMMA, VK_OEM_COMMA},
+      {SDL_SCANCODE_PERIOD, VK_OEM_PERIOD},
       {SDL_SCANCODE_A, 'A'},
       {SDL_SCANCODE_S, 'S'},
       {SDL_SCANCODE_T, 'T'},
@@ -128,6 +133,8 @@ TEST_F(SdlEventsTest, KeysBecomeKeyDownsWithVirtualKeyCodes) {
       // Keys the viewer has no use for still arrive, as code 0.
       {SDL_SCANCODE_1, 0},
       {SDL_SCANCODE_BACKSLASH, 0},
+      {SDL_SCANCODE_SLASH, 0},
+      {SDL_SCANCODE_SEMICOLON, 0},
       {SDL_SCANCODE_END, 0},
       {SDL_SCANCODE_KP_7, 0},
       {SDL_SCANCODE_ESCAPE, 0},
