@@ -124,9 +124,16 @@ TTurntable StartingCamera(const TFraming& framing, double aspect) {
   return FrameBox(camera, framing.Frame, aspect, kStartFill);
 }
 
-TCameraView StartingView(const TASEFile& document, int width, int height) {
+TFraming FrameDocument(const TASEFile& document) {
   const TMeshModel model = BuildMeshModel(document, {.Triangles = false});
-  const TFraming framing = FrameGeometry(model, TModelMotion(document, model).BoxesOverTime());
+  return FrameGeometry(model, TModelMotion(document, model).BoxesOverTime());
+}
+
+TCameraView StartingView(const TASEFile& document, int width, int height) {
+  return StartingView(FrameDocument(document), width, height);
+}
+
+TCameraView StartingView(const TFraming& framing, int width, int height) {
   const double aspect = width > 0 && height > 0 ? static_cast<double>(width) / height : 4.0 / 3.0;
   return ViewOf(StartingCamera(framing, aspect), framing.Whole);
 }

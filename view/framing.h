@@ -58,9 +58,15 @@ TTurntable FrameBox(const TTurntable& camera, const TBox& box, double aspect, do
 // For a model without faces, the origin from 15 units away.
 TTurntable StartingCamera(const TFraming& framing, double aspect);
 
+// The framing of a document as file mode frames it: an animated one over
+// its animation.
+TFraming FrameDocument(const TASEFile& document);
+
 // The view file mode starts with for a document in a window of that size
 // (client area, in pixels), an animated one framed over its animation: one
 // call for tools that must show what the viewer shows.
 TCameraView StartingView(const TASEFile& document, int width, int height);
+// The same for a framing already worked out.
+TCameraView StartingView(const TFraming& framing, int width, int height);
 
 }  // namespace tessaly

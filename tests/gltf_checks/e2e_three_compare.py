@@ -59,13 +59,36 @@ def steady_shot(display, viewer, timeout):
 
 def file_mode_shot(launcher, display, folder, model, title_tail=""):
     """File mode's steady picture of the model; its title must be the
-    file's, followed by the pattern title_tail (warnings, say)."""
+    file's, followed by the pattern title_tail (warnings, say). An animated
+    file is paused and stepped to its first frame, the pose a glTF viewer
+    shows at time 0."""
     name = os.path.basename(model)
+    start = re.escape("%s (1/1) - Tessaly" % name) + title_tail
     with launcher.run(display, folder, ["--no-spin", model], file_mode=True) as viewer:
         viewer.wait_window(launcher.profile.start)
-        vh.wait_title(viewer, re.escape("%s (1/1) - Tessaly" % name) + title_tail, launcher.profile.frame)
+        title = vh.wait_title(viewer, start + r"( - frame \d+/\d+)?", launcher.profile.frame)
         launcher.check_window(display, viewer)
+        if re.search(r" - frame \d+/\d+$", title):
+            first_frame(display, viewer, start, launcher.profile.frame)
         return steady_shot(display, viewer, launcher.profile.frame)
+
+
+def first_frame(display, viewer, start, timeout):
+    """Pauses a playing file and steps it to its first frame by its keys:
+    "." then "," put it on the whole frame the title gives, then the
+    shorter way round to frame 1."""
+    frame_pattern = start + r" - frame (\d+)/(\d+)"
+    display.key("space")
+    time.sleep(0.3)
+    frame, count = map(int, re.fullmatch(frame_pattern, viewer.title()).groups())
+    for key in ("period", "comma"):
+        display.key(key)
+    vh.wait_title(viewer, start + " - frame %d/%d" % (frame, count), timeout)
+    back = frame - 1
+    key, presses = ("comma", back) if back <= count - back else ("period", count - back)
+    for _ in range(presses):
+        display.key(key)
+    vh.wait_title(viewer, start + " - frame 1/%d" % count, timeout)
 
 
 def test_models(viewer_path, converter, starting_view, node, chromium, *models):

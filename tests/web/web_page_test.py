@@ -7,7 +7,8 @@ Chromium, against the native programs on the same files.
 Builds the page (scripts/build-web.sh, which does nothing when it is up to
 date), then drops each case's files on it through its own drop handler
 (page_driver.mjs) and checks, per case of the table below:
-- the page's title is the title file mode shows for the file, and its
+- the page's title is the title file mode shows for the file (less the
+  frame an animated file is playing), and its
   panel names the file and its place in the ring ("k/n");
 - the warnings and errors it lists are the lines `tessaly-dump --recover`
   prints for the file;
@@ -220,6 +221,8 @@ def test_page(root, viewer_path, converter, dump, node, chromium, corpus, *model
                    "%s: the panel shows %r %r" % (name, state["name"], state["position"]))
             viewer_title = file_mode_title(launcher, display, folder, model)
             viewer_title = viewer_title.replace("(1/1)", "(%d/%d)" % (index + 1, index + 1))
+            # The frame file mode is playing is not part of the page's title.
+            viewer_title = re.sub(r" - frame \d+/\d+$", "", viewer_title)
             expect(state["title"] == viewer_title,
                    "%s: the page's title is %r, file mode's %r" % (name, state["title"], viewer_title))
             shown = [line["text"] for line in state["lines"] if line["kind"] in ("warning", "error")]

@@ -26,7 +26,6 @@
 #include "ase_model/ase_document.h"
 #include "convert/command_line.h"
 #include "convert/convert_job.h"
-#include "mesh/mesh_model.h"
 #include "view/camera.h"
 #include "view/framing.h"
 
@@ -101,9 +100,8 @@ val ConvertFileForPage(const std::string& path, int width, int height) {
     lines.call<void>("push", Line(warning.Line, warning.Message, false));
 
   // File mode's starting view, and whether there is anything to draw.
-  const TFraming framing = FrameGeometry(BuildMeshModel(document, {.Triangles = false}));
-  const double aspect = width > 0 && height > 0 ? static_cast<double>(width) / height : 4.0 / 3.0;
-  const TCameraView camera = ViewOf(StartingCamera(framing, aspect), framing.Whole);
+  const TFraming framing = FrameDocument(document);
+  const TCameraView camera = StartingView(framing, width, height);
   val view = val::object();
   view.set("eye", YUp(camera.Eye));
   view.set("target", YUp(camera.Target));
