@@ -40,12 +40,15 @@ bool Increasing(const std::vector<double>& ticks) {
   return true;
 }
 
+constexpr double kMostFrames = 100000;
+
 // The ticks a LINEAR sampler needs so that straight lines between them are
 // what the evaluator plays: the keys; for samples, where a held value
 // starts to move (a step before the next key); with `everyFrame`, every
-// frame between the first key and the last; before a late first key, the
-// start and where the rest pose stops holding (a step before a sample, a
-// tick before any other key, which the evaluator reaches at once).
+// frame between the first key and the last (at most kMostFrames); before a
+// late first key, the start and where the rest pose stops holding (a step
+// before a sample, a tick before any other key, which the evaluator
+// reaches at once).
 std::vector<double> LinearTicks(const TTrackPlan& plan, bool everyFrame, double start, double step,
                                 double ticksPerFrame) {
   const std::vector<double>& keys = plan.Keys;
@@ -58,8 +61,11 @@ std::vector<double> LinearTicks(const TTrackPlan& plan, bool everyFrame, double 
   if (everyFrame && ticksPerFrame > 0) {
     const double first = std::ceil(keys.front() / ticksPerFrame);
     const double last = std::floor(keys.back() / ticksPerFrame);
-    // Bounded by the keys' ticks, which are 32-bit integers.
-    for (double frame = first; frame <= last; ++frame)
+    // At most kMostFrames samples between the keys: a longer track (no
+    // real one comes near) is sampled every few frames, so that the output
+    // stays bounded by the input.
+    const double stride = std::max(1.0, std::ceil((last - first) / kMostFrames));
+    for (double frame = first; frame <= last; frame += stride)
       ticks.push_back(frame * ticksPerFrame);
   }
   if (keys.front() > start) {

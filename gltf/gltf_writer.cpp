@@ -372,7 +372,11 @@ class TGltfBuilder {
     }
     home_ = std::move(home);
 
-    // Parent links as the evaluator made them; a link it cut closed a loop.
+    // Parent links as the evaluator made them; a link it cut to a node that
+    // is there closed a loop.
+    std::set<std::string> names;
+    for (const TSceneNode& node : scene)
+      names.insert(node.Name);
     for (size_t i = 0; i < scene.size(); ++i) {
       TNode& node = nodes_[size_t(written[i])];
       const int32_t parent = scene[i].Parent;
@@ -381,13 +385,10 @@ class TGltfBuilder {
         continue;
       }
       const std::string& parentName = NodeParentOf(scene[i]);
-      if (parentName.empty() || parentName == scene[i].Name) continue;
-      for (const TSceneNode& other : scene)
-        if (other.Name == parentName) {
-          Warn(KindName(scene[i]) + " " + Quoted(scene[i].Name) + ": its *NODE_PARENT " +
-               Quoted(parentName) + " makes a loop; the link is left out");
-          break;
-        }
+      if (parentName.empty() || parentName == scene[i].Name || names.count(parentName) == 0)
+        continue;
+      Warn(KindName(scene[i]) + " " + Quoted(scene[i].Name) + ": its *NODE_PARENT " +
+           Quoted(parentName) + " makes a loop; the link is left out");
     }
   }
 
