@@ -39,6 +39,7 @@
 #include "gltf/gltf_animation.h"
 #include "mesh/animation.h"
 #include "mesh/mesh_model.h"
+#include "recovering_load.h"
 
 namespace {
 
@@ -88,15 +89,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   tessaly::TASEFile document;
-  try {
-    document.LoadFromFile(argv[1], tessaly::TASELoadOptions{.Recover = true});
-  } catch (const tessaly::EParseError& error) {
-    std::fprintf(stderr, "%s:%d: %s\n", argv[1], error.Line(), error.what());
-    return 1;
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "%s: %s\n", argv[1], error.what());
-    return 1;
-  }
+  if (!tessaly::LoadRecovering(argv[1], document)) return 1;
   const tessaly::TSceneAnimation scene(document);
   const double start = tessaly::AnimationStartTick(scene);
   const double perSecond = scene.FrameSpeed() * scene.TicksPerFrame();
