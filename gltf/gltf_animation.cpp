@@ -170,7 +170,9 @@ double AnimationStartTick(const TSceneAnimation& scene) {
   return start;
 }
 
-TNodeAnimation AnimateNode(const TSceneAnimation& scene, size_t node, double startTick) {
+namespace {
+
+TNodeAnimation Animate(const TSceneAnimation& scene, size_t node, double startTick) {
   TNodeAnimation out;
   const TNodePose rest = scene.RestPose(node);
   std::array<double, 3> restScale{};
@@ -207,8 +209,9 @@ TNodeAnimation AnimateNode(const TSceneAnimation& scene, size_t node, double sta
   };
   const auto cubic = [&](size_t which) {
     const TTrackPlan& plan = plans[which];
+    // glTF's cubic splines need two keys.
     return plan.Present && plan.Kind == TASEKeyKind::Bezier && which != 1 &&
-           Increasing(plan.Keys) && (which == 0 || scaleKeysAlongAxes());
+           plan.Keys.size() >= 2 && Increasing(plan.Keys) && (which == 0 || scaleKeysAlongAxes());
   };
   const auto everyFrame = [&](size_t which) {
     const TASEKeyKind kind = plans[which].Kind;
@@ -334,6 +337,29 @@ TNodeAnimation AnimateNode(const TSceneAnimation& scene, size_t node, double sta
       channel.Times = line.Times;
     }
     if (!channel.Times.empty()) out.Channels.push_back(std::move(channel));
+  }
+  return out;
+}
+
+}  // namespace
+
+TNodeAnimation AnimateNode(const TSceneAnimation& scene, size_t node, double startTick) {
+  TNodeAnimation out = Animate(scene, node, startTick);
+  // Values a float cannot hold (keys or tangents near its limits) leave the
+  // channels out.
+  const auto finite = [](const auto& values) {
+    for (const float value : values)
+      if (!std::isfinite(value)) return false;
+    return true;
+  };
+  bool fits = finite(out.Rest.Translation) && finite(out.Rest.Rotation) && finite(out.Rest.Scale);
+  for (const TAnimationChannel& channel : out.Channels)
+    fits = fits && finite(channel.Values);
+  if (!fits) {
+    out.OutOfRange = !out.Channels.empty();
+    out.Channels.clear();
+    out.Baked = false;
+    out.RestAlongAxes = false;
   }
   return out;
 }

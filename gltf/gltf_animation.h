@@ -45,6 +45,9 @@ struct TNodeAnimation {
   bool RestAlongAxes = true;
   // Sampled and split because its stretch is not along its own axes.
   bool Baked = false;
+  // Its channels are left out (and RestAlongAxes is false): a value beyond
+  // a float's range. A rest pose beyond it alone only clears RestAlongAxes.
+  bool OutOfRange = false;
 };
 
 // The tick glTF's time 0 stands for: the scene's first frame, or the first

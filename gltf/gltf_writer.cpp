@@ -544,6 +544,9 @@ class TGltfBuilder {
         world = inverse = {};
       } else {
         steady[i] = steady[size_t(node.Parent)];
+        if (node.Animation.OutOfRange)
+          Warn(KindName(from) + " " + Quoted(from.Name) +
+               ": its animation is left out, as a value of it is beyond a float's range");
         if (node.Animation.Baked)
           Warn(KindName(from) + " " + Quoted(from.Name) +
                ": its stretch is not along its own axes, which glTF's scale cannot state; its "

@@ -295,6 +295,38 @@ TEST(GltfAnimationTest, HelpersCamerasAndLightsAreNodesInTheirPlaces) {
   EXPECT_NEAR(light[1][2], 1, 1e-6);  // its -Z looks down: file -z is Y-up -y
 }
 
+TEST(GltfAnimationTest, TracksGltfCannotCarryAsWritten) {
+  const struct {
+    const char* What;
+    const char* Tracks;
+    const char* Interpolation;  // nullptr: no channel, and a warning
+  } kCases[] = {
+      {"one Bezier key: glTF's cubic splines need two",
+       "*CONTROL_POS_BEZIER { *CONTROL_BEZIER_POS_KEY 0 1 2 3 0 0 0 0 0 0 0 }", "LINEAR"},
+      {"a tangent a float cannot hold in value per second",
+       "*CONTROL_POS_BEZIER { *CONTROL_BEZIER_POS_KEY 0 0 0 0 0 0 0 1e36 0 0 0"
+       " *CONTROL_BEZIER_POS_KEY 160 1 0 0 0 0 0 0 0 0 0 }",
+       nullptr},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.What);
+    TWritten w;
+    Write(std::string("*3DSMAX_ASCIIEXPORT 200\n*HELPEROBJECT { *NODE_NAME \"h\" "
+                      "*NODE_TM { *TM_ROW3 0 0 0 } *TM_ANIMATION { ") +
+              c.Tracks + " } }",
+          w);
+    if (c.Interpolation == nullptr) {
+      EXPECT_FALSE(w.Glb.Json.contains("animations"));
+      ASSERT_EQ(w.Result.Warnings.size(), 1u);
+      EXPECT_NE(w.Result.Warnings[0].Message.find("beyond a float's range"), std::string::npos);
+    } else {
+      const json* sampler = SamplerOf(w.Glb, w.Glb.Node("h"), "translation");
+      ASSERT_NE(sampler, nullptr);
+      EXPECT_EQ(sampler->at("interpolation"), c.Interpolation);
+    }
+  }
+}
+
 TEST(GltfAnimationTest, MeshAnimationWarnsOncePerFile) {
   std::string objects;
   for (const char* name : {"a", "b"})
