@@ -1,5 +1,5 @@
 // The few transcendental functions whose results reach written files, built
-// from + - * / and sqrt only. The C library's sin, cos and pow may differ in
+// from + - * / and sqrt only. The C library's sin, cos, atan2 and pow may differ in
 // their last bits between glibc, MinGW-w64 and the WebAssembly build's libc;
 // these give the same bits everywhere, since IEEE 754 fixes the result of
 // each of those operations (and of fmod, which is exact). They are accurate
@@ -77,6 +77,77 @@ inline TSinCos ExactSinCos(double angle) {
     default:
       return {-c, s};
   }
+}
+
+namespace exact_detail {
+
+// atan(z) for z >= 0 (infinity included) as a sum High + Rest: z is taken
+// to within 7/16 of one of 0, 0.5, 1, 1.5 and infinity by atan's addition
+// formula, where the arc tangent of the rest is its Taylor series (terms
+// left out below 1e-17). High is that point's arc tangent, Rest the low
+// part of it plus the series, so that callers can subtract with little
+// rounding.
+struct TAngleParts {
+  double High = 0, Rest = 0;
+};
+
+inline constexpr double kHalfPiHi = 1.57079632679489655800e+00;
+inline constexpr double kHalfPiLo = 6.12323399573676603587e-17;
+inline constexpr double kPiHi = 3.14159265358979311600e+00;
+inline constexpr double kPiLo = 1.22464679914735317720e-16;
+
+inline TAngleParts AtanPositive(double z) {
+  double hi = 0, lo = 0, t = z;
+  if (z > 2.4375) {
+    hi = kHalfPiHi;  // atan(infinity)
+    lo = kHalfPiLo;
+    t = -1 / z;
+  } else if (z >= 1.1875) {
+    hi = 9.82793723247329054082e-01;  // atan(1.5)
+    lo = 1.39033110312309984516e-17;
+    t = (z - 1.5) / (1 + 1.5 * z);
+  } else if (z >= 0.6875) {
+    hi = 7.85398163397448278999e-01;  // atan(1)
+    lo = 3.06161699786838301793e-17;
+    t = (z - 1) / (z + 1);
+  } else if (z >= 0.4375) {
+    hi = 4.63647609000806093515e-01;  // atan(0.5)
+    lo = 2.26987774529616870924e-17;
+    t = (2 * z - 1) / (2 + z);
+  }
+  const double t2 = t * t;
+  // t - t^3/3 + t^5/5 - ... up to t^51.
+  double sum = 0;
+  for (int n = 25; n >= 1; --n)
+    sum = (n % 2 == 1 ? -1.0 : 1.0) / (2 * n + 1) + sum * t2;
+  return {hi, lo + t * t2 * sum + t};
+}
+
+}  // namespace exact_detail
+
+// The angle of the point (x, y) from the X axis, in [-pi, pi], as the C
+// library's atan2 gives it, zeros' signs and infinities included; NaN
+// when either is NaN. Accurate to a few units in the last place.
+inline double ExactAtan2(double y, double x) {
+  using namespace exact_detail;
+  if (std::isnan(x) || std::isnan(y)) return x + y;
+  const double a = std::fabs(y), b = std::fabs(x);
+  TAngleParts angle;  // in [0, pi / 2]: the angle of (b, a)
+  if (a == 0) {
+    angle = {};
+  } else if (std::isinf(a) && std::isinf(b)) {
+    angle = {7.85398163397448278999e-01, 3.06161699786838301793e-17};
+  } else if (a > b) {
+    // pi / 2 less the angle of the ratio the other way round, below 1.
+    const TAngleParts other = AtanPositive(b / a);
+    angle = {kHalfPiHi - other.High, kHalfPiLo - other.Rest};
+  } else {
+    angle = AtanPositive(a / b);
+  }
+  // The left half (x = -0 included): pi less the angle.
+  if (std::signbit(x)) angle = {kPiHi - angle.High, kPiLo - angle.Rest};
+  const double result = angle.High + angle.Rest;
+  return std::signbit(y) ? -result : result;
 }
 
 // x to the power 2.4 for x in [0, 1] (clamped there): x^2 times the square of

@@ -12,8 +12,10 @@
 
 #include "base/exact_math.h"
 #include "base/utf8_text.h"
+#include "gltf/gltf_animation.h"
 #include "gltf/json_text.h"
 #include "gltf/node_transform.h"
+#include "mesh/animation.h"
 #include "mesh/mesh_geometry.h"
 #include "mesh/mesh_model.h"
 #include "texture/texture_image.h"
@@ -175,8 +177,12 @@ struct TMeshOut {
 
 struct TNode {
   std::string Name;
-  int Parent = -1;  // -1: the root
+  int Parent = -1;     // -1: the root
+  int SceneNode = -1;  // in TSceneAnimation's nodes; -1: the root or a group
   const TASEGeomObject* Object = nullptr;
+  int Camera = -1, Light = -1;  // indices of the written camera and light
+  bool Placed = true;           // false: its TM fell back to the identity
+  TNodeAnimation Animation;
   TMeshObject* Mesh = nullptr;  // the object's triangles, when it has a mesh
   TTrs Trs;
   TAffine World;  // in the file's frame, the root's turn and scale left out
@@ -185,11 +191,34 @@ struct TNode {
   std::vector<size_t> Children;
 };
 
+struct TSamplerOut {
+  size_t Input = 0, Output = 0;
+  bool CubicSpline = false;
+  size_t Node = 0;
+  const char* Path = "translation";
+};
+
+struct TCameraOut {
+  std::string Name;
+  float YFov = 0, ZNear = 0, ZFar = 0;  // ZFar 0: none
+};
+
+struct TLightOut {
+  std::string Name;
+  const char* Type = "point";
+  float Color[3] = {1, 1, 1};
+  float Intensity = 1;
+  float Inner = 0, Outer = 0.7853982f;  // spots' cone angles
+};
+
+// The aspect ratio written with cameras, which the file does not give.
+constexpr double kCameraAspect = 4.0 / 3.0;
+
 class TGltfBuilder {
  public:
   TGltfBuilder(const TASEFile& document, const TGltfOptions& options,
                const TTextureProvider& textures)
-      : document_(document), options_(options), textures_(textures) {}
+      : document_(document), options_(options), textures_(textures), scene_(document) {}
 
   TGltfResult Run() {
     TMeshOptions meshOptions;
@@ -211,6 +240,7 @@ class TGltfBuilder {
     PlaceNodes();
     for (TNode& node : nodes_)
       if (node.Mesh != nullptr) AddMesh(node);
+    AddAnimation();
     return Finish();
   }
 
@@ -278,64 +308,184 @@ class TGltfBuilder {
   }
 
   // The nodes: the root, then in the walk's order each object and, before
-  // the first object of a group, the group. Each object hangs under its
-  // *NODE_PARENT when that names another object and makes no loop, else
-  // under its group or the root.
+  // the first object of a group, the group; then helpers, cameras each
+  // followed by its target and lights likewise, as the evaluator lists
+  // them (each group's node made when first needed). Each node hangs under
+  // its parent as the evaluator links them (the first node its *NODE_PARENT
+  // names, loops cut), else under its group or the root.
   void BuildNodes() {
     nodes_.emplace_back().Name = options_.SourceName.empty()
                                      ? std::string("ASE scene")
                                      : Utf8FromFileText(StemOf(BaseName(options_.SourceName)));
-    std::map<std::string, size_t> byName;
+    std::map<const void*, const TASEGroup*> groupOf;
+    for (const auto& group : document_.Groups) {
+      if (group == nullptr) continue;
+      for (const auto& h : group->HelperObjects)
+        groupOf.emplace(h.get(), group.get());
+      for (const auto& c : group->CameraObjects)
+        groupOf.emplace(c.get(), group.get());
+      for (const auto& l : group->LightObjects)
+        groupOf.emplace(l.get(), group.get());
+    }
+    std::map<const TASEGroup*, int> groupNodes;
     std::vector<int> home;  // the group node or root each node falls back to
     home.push_back(-1);
-    const TASEGroup* lastGroup = nullptr;
-    int groupNode = 0;
-    size_t meshObject = 0;
-    ForEachGeomObject(document_, [&](const TASEGeomObject& object, const TASEGroup* group) {
-      if (group != nullptr && group != lastGroup) {
-        lastGroup = group;
-        groupNode = static_cast<int>(nodes_.size());
-        TNode& added = nodes_.emplace_back();
-        added.Name = Utf8FromFileText(group->Name);
-        added.Parent = 0;
+    const auto homeOf = [&](const TASEGroup* group) {
+      if (group == nullptr) return 0;
+      auto [known, added] = groupNodes.emplace(group, 0);
+      if (added) {
+        known->second = static_cast<int>(nodes_.size());
+        TNode& node = nodes_.emplace_back();
+        node.Name = Utf8FromFileText(group->Name);
+        node.Parent = 0;
         home.push_back(0);
       }
-      const int parent = group != nullptr ? groupNode : 0;
-      TNode& added = nodes_.emplace_back();
-      added.Name = Utf8FromFileText(object.NodeName);
-      added.Parent = parent;
-      added.Object = &object;
-      if (object.Mesh != nullptr) added.Mesh = &model_.Objects[meshObject++];
+      return known->second;
+    };
+    const std::vector<TSceneNode>& scene = scene_.Nodes();
+    std::vector<int> written(scene.size(), -1);  // scene node -> glTF node
+    const auto add = [&](size_t sceneIndex, const TASEGroup* group) -> TNode& {
+      const int parent = homeOf(group);
+      written[sceneIndex] = static_cast<int>(nodes_.size());
+      TNode& node = nodes_.emplace_back();
+      node.Name = Utf8FromFileText(scene[sceneIndex].Name);
+      node.Parent = parent;
+      node.SceneNode = static_cast<int>(sceneIndex);
       home.push_back(parent);
-      byName.emplace(object.NodeName, nodes_.size() - 1);
+      return node;
+    };
+    size_t sceneIndex = 0, meshObject = 0;
+    ForEachGeomObject(document_, [&](const TASEGeomObject& object, const TASEGroup* group) {
+      TNode& node = add(sceneIndex++, group);
+      node.Object = &object;
+      if (object.Mesh != nullptr) node.Mesh = &model_.Objects[meshObject++];
     });
+    for (; sceneIndex < scene.size(); ++sceneIndex) {
+      const TSceneNode& from = scene[sceneIndex];
+      const void* block = from.Helper != nullptr   ? static_cast<const void*>(from.Helper)
+                          : from.Camera != nullptr ? static_cast<const void*>(from.Camera)
+                                                   : static_cast<const void*>(from.Light);
+      const auto group = groupOf.find(block);
+      TNode& node = add(sceneIndex, group == groupOf.end() ? nullptr : group->second);
+      if (from.Kind == TNodeKind::Camera) node.Camera = AddCamera(*from.Camera);
+      if (from.Kind == TNodeKind::Light) node.Light = AddLight(*from.Light);
+    }
     home_ = std::move(home);
 
-    // Parent links, each checked against loops: a node still has no parent
-    // of its own when it gets one, so it closes a loop exactly when the new
-    // parent is in its own tree.
-    std::vector<size_t> tree(nodes_.size());
-    for (size_t i = 0; i < tree.size(); ++i)
-      tree[i] = i;
-    auto find = [&](size_t i) {
-      while (tree[i] != i)
-        i = tree[i] = tree[tree[i]];
-      return i;
-    };
-    for (size_t i = 1; i < nodes_.size(); ++i) {
-      if (nodes_[i].Object == nullptr) continue;
-      const std::string& parentName = nodes_[i].Object->NodeParent;
-      if (parentName.empty()) continue;
-      const auto parent = byName.find(parentName);
-      if (parent == byName.end() || parent->second == i) continue;
-      if (find(parent->second) == find(i)) {
-        Warn("object " + Quoted(nodes_[i].Object->NodeName) + ": its *NODE_PARENT " +
-             Quoted(parentName) + " makes a loop; the link is left out");
+    // Parent links as the evaluator made them; a link it cut to a node that
+    // is there closed a loop.
+    std::set<std::string> names;
+    for (const TSceneNode& node : scene)
+      names.insert(node.Name);
+    for (size_t i = 0; i < scene.size(); ++i) {
+      TNode& node = nodes_[size_t(written[i])];
+      const int32_t parent = scene[i].Parent;
+      if (parent >= 0) {
+        node.Parent = written[size_t(parent)];
         continue;
       }
-      tree[find(i)] = find(parent->second);
-      nodes_[i].Parent = static_cast<int>(parent->second);
+      const std::string& parentName = NodeParentOf(scene[i]);
+      if (parentName.empty() || parentName == scene[i].Name || names.count(parentName) == 0)
+        continue;
+      Warn(KindName(scene[i]) + " " + Quoted(scene[i].Name) + ": its *NODE_PARENT " +
+           Quoted(parentName) + " makes a loop; the link is left out");
     }
+  }
+
+  static const std::string& NodeParentOf(const TSceneNode& node) {
+    static const std::string kNone;
+    switch (node.Kind) {
+      case TNodeKind::Object:
+        return node.Object->NodeParent;
+      case TNodeKind::Helper:
+        return node.Helper->NodeParent;
+      case TNodeKind::Camera:
+        return node.Camera->NodeParent;
+      case TNodeKind::Light:
+        return node.Light->NodeParent;
+      default:
+        return kNone;  // targets name no parent
+    }
+  }
+
+  static std::string KindName(const TSceneNode& node) {
+    switch (node.Kind) {
+      case TNodeKind::Object:
+        return "object";
+      case TNodeKind::Helper:
+        return "helper";
+      case TNodeKind::Camera:
+        return "camera";
+      case TNodeKind::Light:
+        return "light";
+      default:
+        return "target";
+    }
+  }
+
+  // A perspective camera. The file's field of view is horizontal (across
+  // the view), glTF's vertical: they are tied by the aspect ratio, which the
+  // file does not give; 4:3, the usual render size's, is written with it.
+  // The clipping distances are the file's when they make sense
+  // (0 < near < far), else the far one alone, else none (glTF's infinite
+  // projection, with a near distance of a thousandth of the far one or 0.1).
+  int AddCamera(const TASECameraObject& camera) {
+    TCameraOut out;
+    out.Name = Utf8FromFileText(camera.NodeName);
+    double fov = camera.Settings ? camera.Settings->FOV : 0;
+    if (!(fov > 0.001 && fov < 3.1)) fov = 0.7853981633974483;  // 45 degrees
+    const TSinCos half = ExactSinCos(fov / 2);
+    out.YFov = float(2 * ExactAtan2(half.Sin / kCameraAspect, half.Cos));
+    const double near = camera.Settings ? camera.Settings->Near : 0;
+    const double far = camera.Settings ? camera.Settings->Far : 0;
+    const bool farUsable = std::isfinite(far) && far > 0 && far < 1e30;
+    if (farUsable) out.ZFar = float(far);
+    out.ZNear = std::isfinite(near) && near > 0 && (!farUsable || near < far) ? float(near)
+                : farUsable                                                   ? float(far / 1000)
+                                                                              : 0.1f;
+    if (!(out.ZNear > 0)) out.ZNear = 0.1f;
+    if (out.ZFar > 0 && !(out.ZFar > out.ZNear)) out.ZFar = 0;
+    cameras_.push_back(std::move(out));
+    return static_cast<int>(cameras_.size() - 1);
+  }
+
+  // A KHR_lights_punctual light: omni lights are point lights, directional
+  // ones directional, others (target and free spots) spots whose cones are
+  // half the hotspot's and falloff's angles, or point lights when they have
+  // no cone. The colour goes from display
+  // values to linear as materials' do; the intensity is the file's
+  // multiplier (a light switched off has 0). The file does not say whether
+  // its attenuation is on, so no range is written.
+  int AddLight(const TASELightObject& light) {
+    TLightOut out;
+    out.Name = Utf8FromFileText(light.NodeName);
+    const std::string& type = light.Type;
+    out.Type = type == "Omni"                             ? "point"
+               : type.find("Direct") != std::string::npos ? "directional"
+                                                          : "spot";
+    if (light.Settings) {
+      const TASELightSettings& settings = *light.Settings;
+      for (int i = 0; i < 3; ++i) {
+        const float c = i == 0 ? settings.Color.R : i == 1 ? settings.Color.G : settings.Color.B;
+        out.Color[i] = float(SrgbToLinear(Clamp01(c)));
+      }
+      out.Intensity = std::isfinite(settings.Intensity) ? std::max(0.0f, settings.Intensity) : 1;
+      constexpr double kHalfDegree = 3.141592653589793 / 360;
+      double outer = std::isfinite(settings.Falloff) ? settings.Falloff * kHalfDegree : 0;
+      if (!(outer > 0) || outer > 1.5707963267948966) outer = 1.5707963267948966;
+      double inner = std::isfinite(settings.Hotspot) ? settings.Hotspot * kHalfDegree : 0;
+      inner = std::clamp(inner, 0.0, outer * 0.999);
+      // glTF's bound, pi / 2, read as a float must not pass it.
+      out.Outer = std::min(float(outer), 1.5707963f);
+      out.Inner = std::min(float(inner), std::nextafter(out.Outer, 0.0f));
+    }
+    // A spot without a cone (as sky lights are written) shines every way.
+    if (std::string(out.Type) == "spot" &&
+        !(light.Settings && std::isfinite(light.Settings->Falloff) && light.Settings->Falloff > 0))
+      out.Type = "point";
+    if (!light.UseLight) out.Intensity = 0;
+    lights_.push_back(std::move(out));
+    return static_cast<int>(lights_.size() - 1);
   }
 
   // The nodes' transforms, parents before children: each object's node
@@ -351,29 +501,57 @@ class TGltfBuilder {
     for (size_t at = 0; at < order.size(); ++at)
       for (size_t child : children[order[at]])
         order.push_back(child);
+    std::vector<uint8_t> steady(nodes_.size(), 1);  // placed, and every parent too
+    const double startTick = AnimationStartTick(scene_);
+    const bool animated = scene_.IsAnimated();
     for (size_t i : order) {
       TNode& node = nodes_[i];
-      if (node.Object == nullptr) continue;
+      if (node.SceneNode < 0) continue;
+      const TSceneNode& from = scene_.Nodes()[size_t(node.SceneNode)];
       const TAffine& parentWorld = nodes_[size_t(node.Parent)].World;
-      const TAffine tm =
-          node.Object->NodeTM != nullptr ? WorldMatrix(*node.Object->NodeTM) : TAffine{};
+      const TAffine tm = from.NodeTM != nullptr ? WorldMatrix(*from.NodeTM) : TAffine{};
       const bool usable = UsableNodeMatrix(tm);
+      // In a scene that moves, nodes take the evaluator's rest pose, so that
+      // channels' values, and the nodes below them, mean the same as there;
+      // the vertices follow. A still scene keeps the TRS nearest each TM.
+      bool restPose = false;
+      if (animated && steady[size_t(node.Parent)] && usable) {
+        node.Animation = AnimateNode(scene_, size_t(node.SceneNode), startTick);
+        restPose = node.Animation.RestAlongAxes || node.Animation.Baked;
+      }
       TAffine parentInverse, world, inverse;
       TTrs trs;
-      bool placed =
-          usable && Invert(parentWorld, parentInverse) && DecomposeTrs(parentInverse * tm, trs);
+      bool placed = usable && Invert(parentWorld, parentInverse);
+      if (placed && restPose) {
+        trs = node.Animation.Rest;
+      } else if (placed) {
+        placed = DecomposeTrs(parentInverse * tm, trs);
+      }
       if (placed) {
         world = parentWorld * TrsMatrix(trs);
         placed = Invert(world, inverse) && Fits(node, inverse);
       }
       if (!placed) {
-        Warn("object " + Quoted(node.Object->NodeName) +
+        Warn(KindName(from) + " " + Quoted(from.Name) +
              (usable ? ": its node transform cannot be written"
                      : ": its node TM is singular or not finite") +
-             "; its vertices are kept in world space");
+             (node.Mesh != nullptr ? "; its vertices are kept in world space" : "") +
+             (node.Animation.Channels.empty() ? "" : "; its animation is left out"));
         node.Parent = home_[i];
+        node.Animation = {};
+        steady[i] = 0;
         trs = {};
         world = inverse = {};
+      } else {
+        steady[i] = steady[size_t(node.Parent)];
+        if (node.Animation.OutOfRange)
+          Warn(KindName(from) + " " + Quoted(from.Name) +
+               ": its animation is left out, as a value of it is beyond a float's range");
+        if (node.Animation.Baked)
+          Warn(KindName(from) + " " + Quoted(from.Name) +
+               ": its stretch is not along its own axes, which glTF's scale cannot state; its "
+               "animation is baked at every frame into the nearest translation, rotation and "
+               "scale");
       }
       node.Trs = trs;
       node.World = world;
@@ -430,9 +608,10 @@ class TGltfBuilder {
   }
 
   // A float accessor of `width` components per element, with its bounds.
-  size_t AddFloats(const std::vector<float>& values, size_t width, const char* type) {
+  size_t AddFloats(const std::vector<float>& values, size_t width, const char* type,
+                   int target = kArrayBuffer) {
     TAccessor accessor;
-    accessor.View = AddView(values.data(), values.size() * sizeof(float), kArrayBuffer);
+    accessor.View = AddView(values.data(), values.size() * sizeof(float), target);
     accessor.Count = values.size() / width;
     accessor.Type = type;
     accessor.Min.resize(width);
@@ -571,6 +750,49 @@ class TGltfBuilder {
     meshes_.push_back(std::move(out));
   }
 
+  // One animation for the file, named after its scene: *SCENE_FILENAME
+  // without its folder and extension, else the source file's name. Each
+  // node's channels, with their times shared where they are the same.
+  void AddAnimation() {
+    bool meshAnimation = false;
+    ForEachGeomObject(document_, [&](const TASEGeomObject& object, const TASEGroup*) {
+      meshAnimation = meshAnimation || object.MeshAnimation != nullptr;
+    });
+    if (meshAnimation)
+      Warn("*MESH_ANIMATION (a mesh for each frame) is not played: the first mesh is written");
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+      std::vector<std::pair<const std::vector<float>*, size_t>> inputs;
+      for (const TAnimationChannel& channel : nodes_[i].Animation.Channels) {
+        size_t input = 0;
+        bool shared = false;
+        for (const auto& [times, accessor] : inputs)
+          if (*times == channel.Times) {
+            input = accessor;
+            shared = true;
+          }
+        if (!shared) {
+          input = AddFloats(channel.Times, 1, "SCALAR", 0);
+          inputs.emplace_back(&channel.Times, input);
+        }
+        const bool rotation = channel.Path == TChannelPath::Rotation;
+        TSamplerOut sampler;
+        sampler.Input = input;
+        sampler.Output = AddFloats(channel.Values, rotation ? 4 : 3, rotation ? "VEC4" : "VEC3", 0);
+        sampler.CubicSpline = channel.CubicSpline;
+        sampler.Node = i;
+        sampler.Path = channel.Path == TChannelPath::Translation ? "translation"
+                       : rotation                                ? "rotation"
+                                                                 : "scale";
+        samplers_.push_back(sampler);
+      }
+    }
+    if (samplers_.empty()) return;
+    const std::string& sceneFile = document_.Scene ? document_.Scene->FileName : std::string();
+    animationName_ = !StemOf(BaseName(sceneFile)).empty()
+                         ? Utf8FromFileText(StemOf(BaseName(sceneFile)))
+                         : nodes_[0].Name;
+  }
+
   // Positions into the node's frame, normals with them (by the transpose of
   // the node's world matrix, which undoes its inverse-transpose).
   static void ToNodeFrame(TCornerArrays& arrays, const TNode& node) {
@@ -607,6 +829,16 @@ class TGltfBuilder {
       json.EndArray();
     }
     if (node.MeshIndex >= 0) json.Member("mesh", int64_t(node.MeshIndex));
+    if (node.Camera >= 0) json.Member("camera", int64_t(node.Camera));
+    if (node.Light >= 0) {
+      json.Key("extensions");
+      json.BeginObject();
+      json.Key("KHR_lights_punctual");
+      json.BeginObject();
+      json.Member("light", int64_t(node.Light));
+      json.EndObject();
+      json.EndObject();
+    }
     if (root) {
       if (!options_.ZUp) {
         const float turn[4] = {-kHalfSqrt2, 0, 0, kHalfSqrt2};
@@ -623,6 +855,22 @@ class TGltfBuilder {
       if (t.Rotation != std::array<float, 4>{0, 0, 0, 1})
         json.Member("rotation", t.Rotation.data(), 4);
       if (t.Scale != std::array<float, 3>{1, 1, 1}) json.Member("scale", t.Scale.data(), 3);
+    }
+    json.EndObject();
+  }
+
+  static void WriteLight(TJsonText& json, const TLightOut& light) {
+    json.BeginObject();
+    if (!light.Name.empty()) json.Member("name", light.Name);
+    json.Member("type", light.Type);
+    json.Member("color", light.Color, 3);
+    json.Member("intensity", light.Intensity);
+    if (std::string(light.Type) == "spot") {
+      json.Key("spot");
+      json.BeginObject();
+      json.Member("innerConeAngle", light.Inner);
+      json.Member("outerConeAngle", light.Outer);
+      json.EndObject();
     }
     json.EndObject();
   }
@@ -711,11 +959,25 @@ class TGltfBuilder {
       json.EndObject();
     }
     json.EndObject();
-    if (usesTransform_) {
+    if (!lights_.empty() || usesTransform_) {
       json.Key("extensionsUsed");
       json.BeginArray();
-      json.String("KHR_texture_transform");
+      if (!lights_.empty()) json.String("KHR_lights_punctual");
+      if (usesTransform_) json.String("KHR_texture_transform");
       json.EndArray();
+    }
+    if (!lights_.empty()) {
+      json.Key("extensions");
+      json.BeginObject();
+      json.Key("KHR_lights_punctual");
+      json.BeginObject();
+      json.Key("lights");
+      json.BeginArray();
+      for (const TLightOut& light : lights_)
+        WriteLight(json, light);
+      json.EndArray();
+      json.EndObject();
+      json.EndObject();
     }
     json.Member("scene", int64_t{0});
     json.Key("scenes");
@@ -733,6 +995,57 @@ class TGltfBuilder {
     for (size_t i = 0; i < nodes_.size(); ++i)
       WriteNode(json, nodes_[i], i == 0);
     json.EndArray();
+
+    if (!cameras_.empty()) {
+      json.Key("cameras");
+      json.BeginArray();
+      for (const TCameraOut& camera : cameras_) {
+        json.BeginObject();
+        if (!camera.Name.empty()) json.Member("name", camera.Name);
+        json.Member("type", "perspective");
+        json.Key("perspective");
+        json.BeginObject();
+        json.Member("aspectRatio", float(kCameraAspect));
+        json.Member("yfov", camera.YFov);
+        if (camera.ZFar > 0) json.Member("zfar", camera.ZFar);
+        json.Member("znear", camera.ZNear);
+        json.EndObject();
+        json.EndObject();
+      }
+      json.EndArray();
+    }
+
+    if (!samplers_.empty()) {
+      json.Key("animations");
+      json.BeginArray();
+      json.BeginObject();
+      if (!animationName_.empty()) json.Member("name", animationName_);
+      json.Key("channels");
+      json.BeginArray();
+      for (size_t i = 0; i < samplers_.size(); ++i) {
+        json.BeginObject();
+        json.Member("sampler", int64_t(i));
+        json.Key("target");
+        json.BeginObject();
+        json.Member("node", int64_t(samplers_[i].Node));
+        json.Member("path", samplers_[i].Path);
+        json.EndObject();
+        json.EndObject();
+      }
+      json.EndArray();
+      json.Key("samplers");
+      json.BeginArray();
+      for (const TSamplerOut& sampler : samplers_) {
+        json.BeginObject();
+        json.Member("input", int64_t(sampler.Input));
+        json.Member("interpolation", sampler.CubicSpline ? "CUBICSPLINE" : "LINEAR");
+        json.Member("output", int64_t(sampler.Output));
+        json.EndObject();
+      }
+      json.EndArray();
+      json.EndObject();
+      json.EndArray();
+    }
 
     if (!meshes_.empty()) {
       json.Key("meshes");
@@ -894,6 +1207,7 @@ class TGltfBuilder {
   const TASEFile& document_;
   const TGltfOptions& options_;
   const TTextureProvider& textures_;
+  const TSceneAnimation scene_;
   TGltfResult result_;
   TMeshModel model_;
   std::vector<TNode> nodes_;
@@ -906,6 +1220,10 @@ class TGltfBuilder {
   std::map<std::pair<const TASEMaterial*, bool>, size_t> materialIndex_;
   std::vector<TMaterialOut> materials_;
   std::vector<TMeshOut> meshes_;
+  std::vector<TCameraOut> cameras_;
+  std::vector<TSamplerOut> samplers_;
+  std::string animationName_;
+  std::vector<TLightOut> lights_;
   std::vector<TAccessor> accessors_;
   std::vector<TBufferView> views_;
   std::string bin_;

@@ -5,12 +5,16 @@
 // the same document, options and textures give the same bytes everywhere.
 //
 // What is written: a root node that turns ASE's Z-up into glTF's Y-up; one
-// node per geometry object, under its *NODE_PARENT or its *GROUP's node, with
-// the object's node TM as translation, rotation and scale and its vertices in
-// the node's frame; one mesh per object with a primitive per material
-// (file mode's rule), smoothing-group normals, texture coordinates of every
-// mapping channel and vertex colours; materials with their diffuse textures
-// and the maps' offsets, tiling and angle.
+// node per node of the scene (geometry objects, helpers, cameras and lights
+// with their targets), under its *NODE_PARENT or its *GROUP's node, with
+// its transform relative to its parent as translation, rotation and scale
+// and its vertices in the node's frame; one mesh per object with a
+// primitive per material (file mode's rule), smoothing-group normals,
+// texture coordinates of every mapping channel and vertex colours;
+// materials with their diffuse textures and the maps' offsets, tiling and
+// angle; perspective cameras and KHR_lights_punctual lights; and one
+// animation from the *TM_ANIMATION tracks as the evaluator plays them (see
+// gltf_animation.h and doc/convert.md).
 #pragma once
 
 #include <functional>

@@ -7,24 +7,18 @@
 #include <unordered_map>
 #include <utility>
 
+#include "base/exact_math.h"
+
 namespace tessaly {
 
 namespace {
 
 // ---------------------------------------------------------------- numbers
 
-// The evaluator's only transcendental functions. Results must be the same
-// bits on every platform, which the C library's functions do not promise:
-// this is the one place that decides how they are computed.
-double Sin(double x) {
-  return std::sin(x);
-}
-double Cos(double x) {
-  return std::cos(x);
-}
-double Atan2(double y, double x) {
-  return std::atan2(y, x);
-}
+// The evaluator's only transcendental functions, the sine, cosine and arc
+// tangent, come from base/exact_math.h: built from + - * / and square
+// roots, they give the same bits on every platform, which the C library's
+// do not promise.
 
 using V3 = TVector3d;
 using Q = TQuaternion;
@@ -71,8 +65,9 @@ Q Normalized(Q q) {
 Q Exp(V3 v) {
   const double half = Length(v);
   if (!(half > 0)) return Q{};
-  const double s = Sin(half) / half;
-  return {s * v.X, s * v.Y, s * v.Z, Cos(half)};
+  const TSinCos turn = ExactSinCos(half);
+  const double s = turn.Sin / half;
+  return {s * v.X, s * v.Y, s * v.Z, turn.Cos};
 }
 
 // The logarithm of a unit quaternion nearest to `near`: of the vectors that
@@ -85,7 +80,7 @@ V3 LogNear(Q q, V3 near) {
   double half;
   if (s > 0) {
     axis = (1 / s) * v;
-    half = Atan2(s, q.W);
+    half = ExactAtan2(s, q.W);
   } else {
     const double n = Length(near);
     if (!(n > 0)) return {};
@@ -847,6 +842,11 @@ TNodePose TSceneAnimation::LocalPose(size_t node, double tick) const {
     pose.ScaleAxes = t.scale.AxesAt(tick, t.rest.scaleAxes, step);
   }
   return pose;
+}
+
+TNodePose TSceneAnimation::RestPose(size_t node) const {
+  const Parts& rest = tracks_.at(node).rest;
+  return {rest.translation, rest.rotation, rest.scale, rest.scaleAxes};
 }
 
 TMatrix4 TSceneAnimation::World(size_t node, double tick) const {

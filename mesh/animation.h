@@ -4,9 +4,8 @@
 // tracks by the rules doc/animation.md states.
 //
 // Every result is computed in double precision from + - * / and square
-// roots, and from the few sines, cosines and arc tangents that go through
-// one place in animation.cpp, so that the same document and time give the
-// same bits on every platform.
+// roots only (the sines, cosines and arc tangents too: base/exact_math.h),
+// so that the same document and time give the same bits on every platform.
 #pragma once
 
 #include <array>
@@ -111,6 +110,9 @@ class TSceneAnimation {
 
   // A node's transform relative to its parent at a tick.
   TNodePose LocalPose(size_t node, double tick) const;
+  // Its rest transform: its *NODE_TM relative to its parent's, what it
+  // keeps before its tracks' first keys and without tracks.
+  TNodePose RestPose(size_t node) const;
   TMatrix4 Local(size_t node, double tick) const { return LocalPose(node, tick).Matrix(); }
   // A node's transform in the scene at a tick: its parents' and its own.
   TMatrix4 World(size_t node, double tick) const;

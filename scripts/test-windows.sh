@@ -3,11 +3,13 @@
 # then, in a Wine prefix of its own under build-windows/ that is removed at
 # the end:
 #   1. the unit tests of the parser, of the mesh layer and of the camera,
-#      cross-built, run by CTest through Wine;
+#      cross-built, run by CTest through Wine, and the animation evaluator's
+#      digests of every frame of the real animated files against the Linux
+#      build's;
 #   2. tessaly-dump.exe against the Linux build's tessaly-dump: byte-identical
 #      JSON and the same exit code on every file of ../shared/corpus, the
-#      bundled models, a copy with CR LF line ends and one with a non-ASCII
-#      name;
+#      bundled models, the animated fixture and test models, a copy with CR
+#      LF line ends and one with a non-ASCII name;
 #   3. tessaly-convert.exe against the Linux build's tessaly-convert on the
 #      same files, with textures to find (TGA re-encoded, PNG embedded): the
 #      same exit codes and byte-identical GLB, .gltf, .bin and image files,
@@ -58,6 +60,21 @@ fail() {
 
 run_unit() {
   ctest --test-dir build-windows --output-on-failure --timeout 600 || fail "unit tests under Wine"
+  # The animation evaluator's digests of every frame of the real animated
+  # files: the same bits as the Linux build's.
+  [ -x build/bin/animation_tests ] || cmake --build build --target animation_tests
+  local linux windows
+  linux=$(build/bin/animation_tests --gtest_filter='AnimationFiles*' | grep 'frames digest' || true)
+  windows=$(wine build-windows/bin/animation_tests.exe --gtest_filter='AnimationFiles*' |
+    tr -d '\r' | grep 'frames digest' || true)
+  if [ -z "$linux" ]; then
+    fail "animation_tests printed no digest"
+  elif [ "$linux" != "$windows" ]; then
+    fail "the animation digests under Wine differ from Linux:"
+    diff <(echo "$linux") <(echo "$windows") >&2 || true
+  else
+    echo "animation_tests.exe: $(echo "$linux" | wc -l) files' digests as on Linux"
+  fi
 }
 
 # The Linux build of a program, to compare with; built when missing.
@@ -69,10 +86,14 @@ linux_program() {
 }
 
 # The files both builds read: every file of ../shared/corpus, the bundled
-# models, a copy with CR LF line ends and one with a non-ASCII name, in $1.
+# models, the glTF writer's animated fixture, the ASE files of Debian's
+# assimp-testmodels when the Linux build's tests have fetched them, a copy
+# with CR LF line ends and one with a non-ASCII name, in $1.
 copy_samples() {
   cp "$root"/../shared/corpus/* "$1/" 2>/dev/null || true
-  cp models/*.ASE "$1/"
+  cp models/*.ASE tests/gltf/fixtures/*.ase "$1/"
+  find build/assimp-testmodels -maxdepth 1 -type f -iname '*.ase' -exec cp {} "$1/" \; 2>/dev/null ||
+    true
   sed 's/\r*$/\r/' models/F16.ASE >"$1/F16-crlf.ASE"
   cmp -s models/F16.ASE "$1/F16-crlf.ASE" && fail "the CR LF copy has no CR LF line ends"
   cp models/MIG21.ASE "$1/Modèle_ÆØÅ_飛行機.ase"

@@ -59,5 +59,41 @@ TEST(ExactMathTest, SrgbToLinearAgreesWithTheLibrary) {
     EXPECT_NEAR(ExactPow24(x), std::pow(x, 2.4), 1e-15) << x;
 }
 
+TEST(ExactMathTest, Atan2AgreesWithTheLibrary) {
+  const double inf = std::numeric_limits<double>::infinity();
+  // Within a few units in the last place of the library's result.
+  const auto expectClose = [](double y, double x) {
+    const double got = ExactAtan2(y, x), want = std::atan2(y, x);
+    EXPECT_LE(std::fabs(got - want), 4 * std::numeric_limits<double>::epsilon() * std::fabs(want))
+        << y << ", " << x << ": " << got << " against " << want;
+    EXPECT_EQ(std::signbit(got), std::signbit(want)) << y << ", " << x;
+  };
+  // Every quadrant at many angles, and the points where the reduction
+  // switches (ratios 7/16, 11/16, 19/16, 39/16 and 1).
+  for (double angle = -3.14; angle <= 3.14; angle += 0.00371)
+    for (double radius : {1e-300, 0.5, 3.0, 1e300})
+      expectClose(radius * std::sin(angle), radius * std::cos(angle));
+  for (double ratio : {0.4375, 0.6875, 1.0, 1.1875, 2.4375, 1e-20, 1e20})
+    for (double nudge : {-1e-12, 0.0, 1e-12})
+      for (double sy : {1.0, -1.0})
+        for (double sx : {1.0, -1.0})
+          expectClose(sy * (ratio + nudge), sx * 1.0);
+  // Zeros with their signs, infinities, a ratio that under- or overflows.
+  const struct {
+    double y, x;
+  } kEdges[] = {{0.0, 0.0},      {-0.0, 0.0},     {0.0, -0.0},  {-0.0, -0.0}, {0.0, 2.0},
+                {-0.0, 2.0},     {0.0, -2.0},     {-0.0, -2.0}, {2.0, 0.0},   {-2.0, -0.0},
+                {inf, inf},      {-inf, inf},     {inf, -inf},  {-inf, -inf}, {inf, 3.0},
+                {-inf, -3.0},    {3.0, inf},      {-3.0, inf},  {3.0, -inf},  {-3.0, -inf},
+                {1e-300, 1e300}, {1e300, -1e-300}};
+  for (const auto& edge : kEdges) {
+    EXPECT_EQ(ExactAtan2(edge.y, edge.x), std::atan2(edge.y, edge.x)) << edge.y << ", " << edge.x;
+    EXPECT_EQ(std::signbit(ExactAtan2(edge.y, edge.x)), std::signbit(std::atan2(edge.y, edge.x)))
+        << edge.y << ", " << edge.x;
+  }
+  EXPECT_TRUE(std::isnan(ExactAtan2(std::nan(""), 1)));
+  EXPECT_TRUE(std::isnan(ExactAtan2(1, std::nan(""))));
+}
+
 }  // namespace
 }  // namespace tessaly

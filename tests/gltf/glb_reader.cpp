@@ -283,6 +283,36 @@ std::vector<std::string> TGlb::Problems() const {
   for (size_t n = 0; n < nodes.size(); ++n)
     if (parents[n] != (n == 0 ? 0 : 1))
       problem("node " + std::to_string(n) + " has " + std::to_string(parents[n]) + " parents");
+  for (const json& animation : Json.value("animations", json::array())) {
+    const json& samplers = animation.at("samplers");
+    for (const json& channel : animation.at("channels")) {
+      const json& sampler = samplers.at(channel.at("sampler").get<size_t>());
+      const std::string path = channel.at("target").at("path");
+      if (channel.at("target").at("node").get<size_t>() >= nodes.size())
+        problem("an animation channel of no node");
+      const std::vector<double> times = Values(sampler.at("input"));
+      const json& output = accessors.at(sampler.at("output").get<size_t>());
+      const size_t keys = sampler.at("interpolation") == "CUBICSPLINE" ? 3 : 1;
+      if (times.empty() || output.at("count").get<size_t>() != times.size() * keys ||
+          output.at("type") != (path == "rotation" ? "VEC4" : "VEC3"))
+        problem("an animation sampler whose output does not fit its times");
+      for (size_t i = 0; i < times.size(); ++i)
+        if (!(times[i] >= 0) || (i > 0 && !(times[i] > times[i - 1]))) {
+          problem("animation times that are negative or do not increase");
+          break;
+        }
+      if (path == "rotation") {
+        const std::vector<double> q = Values(sampler.at("output"));
+        for (size_t i = 0; i + 3 < q.size(); i += 4)
+          if (std::fabs(std::sqrt(q[i] * q[i] + q[i + 1] * q[i + 1] + q[i + 2] * q[i + 2] +
+                                  q[i + 3] * q[i + 3]) -
+                        1) > 1e-5) {
+            problem("an animated rotation that is not unit length");
+            break;
+          }
+      }
+    }
+  }
   return problems;
 }
 

@@ -5,7 +5,9 @@ must give 0 errors and 0 warnings.
 
     convert_and_validate.py [--fixtures PROGRAM] CONVERTER NODE WORK INPUT...
 
-An INPUT is an ASE file or a folder (its *.ase files, any case, below it).
+An INPUT is an ASE file or a folder (its *.ase files, any case, below it);
+a folder that is missing while FOLDER.unavailable says why (test models
+apt-get could not download) is skipped with that reason.
 With --fixtures, PROGRAM (the glTF writer's tests) runs first with
 TESSALY_GLTF_FIXTURE_OUTPUTS=WORK/fixtures, where it keeps the GLB file of
 each of its fixtures; those are validated with the rest.
@@ -80,7 +82,12 @@ def main(argv):
     converted = {fmt: 0 for fmt, _ in FORMATS}
     for k, source in enumerate(inputs, 1):
         if not os.path.exists(source):
-            problems.append("%s: no such file or folder" % source)
+            unavailable = source.rstrip(os.sep) + ".unavailable"
+            if os.path.isfile(unavailable):
+                with open(unavailable, errors="replace") as why:
+                    print("%s: skipped, not available: %s" % (source, why.read().strip()))
+            else:
+                problems.append("%s: no such file or folder" % source)
             continue
         label = "%d-%s" % (k, os.path.splitext(os.path.basename(source.rstrip(os.sep)))[0])
         folder = os.path.isdir(source)

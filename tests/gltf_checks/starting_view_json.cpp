@@ -20,6 +20,7 @@
 #include <string>
 
 #include "ase_model/ase_document.h"
+#include "recovering_load.h"
 #include "view/framing.h"
 
 namespace {
@@ -54,15 +55,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   tessaly::TASEFile document;
-  try {
-    document.LoadFromFile(argv[1], tessaly::TASELoadOptions{.Recover = true});
-  } catch (const tessaly::EParseError& error) {
-    std::fprintf(stderr, "%s:%d: %s\n", argv[1], error.Line(), error.what());
-    return 1;
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "%s: %s\n", argv[1], error.what());
-    return 1;
-  }
+  if (!tessaly::LoadRecovering(argv[1], document)) return 1;
   const tessaly::TCameraView view = tessaly::StartingView(document, width, height);
   std::printf("{\"eye\": %s, \"target\": %s, \"up\": %s, \"fov\": %s, \"near\": %s, \"far\": %s}\n",
               YUp(view.Eye).c_str(), YUp(view.Target).c_str(), YUp(view.Up).c_str(),
