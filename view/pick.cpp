@@ -85,15 +85,14 @@ std::optional<TPickHit> Pick(const TMeshModel& model, const TRay& ray, bool cull
     // A moved object is met by the ray taken back to where its vertices are
     // stored: its direction is no longer unit length, so distances along
     // it are still those along the ray.
-    // Mirrored, a face seen from its front runs clockwise as stored: its
-    // corners are taken the other way round.
+    // Mirrored, a face is drawn with its front clockwise on the screen,
+    // which is its stored front seen from the ray taken back: the side test
+    // needs no change.
     TRay local = ray;
-    bool reversed = false;
     if (const TObjectPlacement* placement = placed(index)) {
       local.Origin = TransformPoint(placement->Inverse, ray.Origin);
       local.Direction =
           TransformPoint(placement->Inverse, ray.Origin + ray.Direction) - local.Origin;
-      reversed = placement->Mirrored;
     }
     for (const TMeshBatch& batch : model.Objects[index].Batches) {
       const TCornerArrays& arrays = batch.Smooth;
