@@ -142,10 +142,12 @@ void TTokenStream::BufferFree::operator()(char* p) const {
 }
 
 TTokenStream::Buffer TTokenStream::NewBuffer(size_t size) {
-#ifndef _WIN32
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
   // A large text goes into an anonymous mapping whose pages are all made
   // present at once, which costs far less than the fault per page that
-  // filling a fresh heap block takes as the read goes.
+  // filling a fresh heap block takes as the read goes. (WebAssembly has no
+  // pages to fault, and its mmap clears the block it allocates: the heap
+  // is faster there.)
   constexpr size_t kMapFrom = size_t{1} << 20;
   if (size >= kMapFrom) {
     int flags = MAP_PRIVATE | MAP_ANONYMOUS;
