@@ -3,8 +3,11 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <system_error>
 
 #include "base/file_path.h"
@@ -13,6 +16,8 @@
 #include <process.h>
 #include <windows.h>
 #else
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -28,28 +33,72 @@ using TPathChar = wchar_t;
 using TPathChar = char;
 #endif
 
-// The temporary file one writer has open, for the interrupt handler: the
-// path is complete before Busy is set and unchanged until it is cleared.
+// The temporary file one writer has open. Creating it and renaming it
+// happen under the slot's lock; so does the clean-up on interrupt, which
+// keeps every lock until the process is gone. A temporary file is therefore
+// either not created yet (and never will be), or removed, or already
+// renamed: none is left behind, whatever the writers were doing.
 struct TTemporary {
-  std::atomic<bool> Busy{false};
+  std::mutex Lock;
+  bool Busy = false;
   TPathChar Path[4096];
 };
 
 TTemporary* temporaries = nullptr;
 unsigned temporaryCount = 0;
+std::atomic<bool> stopping{false};
 
-void RemoveTemporaries(int signal) {
-  for (unsigned i = 0; i < temporaryCount; ++i)
-    if (temporaries[i].Busy.load()) {
+[[noreturn]] void StopAndRemoveTemporaries(int signal) {
+  stopping.store(true);
+  for (unsigned i = 0; i < temporaryCount; ++i) {
+    temporaries[i].Lock.lock();  // never unlocked: the writers stay out
+    if (temporaries[i].Busy) {
 #ifdef _WIN32
       DeleteFileW(temporaries[i].Path);
 #else
       unlink(temporaries[i].Path);
 #endif
     }
+  }
+  // Ends the process as the signal would have, without the handler.
   std::signal(signal, SIG_DFL);
+#ifndef _WIN32
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+#endif
   std::raise(signal);
+  std::_Exit(128 + signal);
 }
+
+#ifdef _WIN32
+// The C runtime runs console interrupt handlers on a thread of their own,
+// where taking the writers' locks is allowed.
+void OnSignal(int signal) { StopAndRemoveTemporaries(signal); }
+
+void InstallInterruptHandlers() {
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+}
+#else
+// A signal handler may not take locks, so the signals are blocked in every
+// thread and one thread waits for them instead. The threads started after
+// this inherit the mask.
+void InstallInterruptHandlers() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  std::thread([set] {
+    int signal = 0;
+    while (sigwait(&set, &signal) != 0) {
+    }
+    StopAndRemoveTemporaries(signal);
+  }).detach();
+}
+#endif
 
 int ProcessId() {
 #ifdef _WIN32
@@ -80,8 +129,7 @@ bool Rename(const fs::path& from, const fs::path& to, std::string& error) {
 void PrepareOutputWriters(unsigned writers) {
   temporaries = new TTemporary[writers];  // lives as long as the program
   temporaryCount = writers;
-  std::signal(SIGINT, RemoveTemporaries);
-  std::signal(SIGTERM, RemoveTemporaries);
+  InstallInterruptHandlers();
 }
 
 bool WriteFileWhole(unsigned writer, const fs::path& target, std::string_view bytes,
@@ -104,39 +152,49 @@ bool WriteFileWhole(unsigned writer, const fs::path& target, std::string_view by
   const fs::path temporary = folder / PathFromUtf8(name);
   const auto& native = temporary.native();
   TTemporary* slot = writer < temporaryCount ? &temporaries[writer] : nullptr;
+  if (slot != nullptr && native.size() >= sizeof slot->Path / sizeof slot->Path[0]) {
+    error = "the path " + Utf8FromPath(temporary) + " is too long";
+    return false;
+  }
+  std::unique_lock<std::mutex> lock;
   if (slot != nullptr) {
-    if (native.size() >= sizeof slot->Path / sizeof slot->Path[0]) {
-      error = "the path " + Utf8FromPath(temporary) + " is too long";
+    lock = std::unique_lock<std::mutex>(slot->Lock);
+    if (stopping.load()) {
+      error = "interrupted before writing " + Utf8FromPath(target);
       return false;
     }
     std::memcpy(slot->Path, native.c_str(), (native.size() + 1) * sizeof(TPathChar));
-    slot->Busy.store(true);
+    slot->Busy = true;
   }
-  auto release = [&] {
-    if (slot != nullptr) slot->Busy.store(false);
-  };
 #ifdef _WIN32
   std::FILE* file = _wfopen(temporary.c_str(), L"wb");
 #else
   std::FILE* file = std::fopen(temporary.c_str(), "wb");
 #endif
+  const int openError = errno;
+  if (slot != nullptr) {
+    if (file == nullptr) slot->Busy = false;
+    lock.unlock();  // the long part, writing, runs unlocked
+  }
   if (file == nullptr) {
-    release();
-    error = "cannot write " + Utf8FromPath(target) + ": " + std::strerror(errno);
+    error = "cannot write " + Utf8FromPath(target) + ": " + std::strerror(openError);
     return false;
   }
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   const int saved = errno;
   const bool closed = std::fclose(file) == 0;
+  const int closeError = errno;
+  if (slot != nullptr) lock.lock();
   if (!written || !closed) {
     fs::remove(temporary, code);
-    release();
-    error = "cannot write " + Utf8FromPath(target) + ": " + std::strerror(written ? errno : saved);
+    if (slot != nullptr) slot->Busy = false;
+    error = "cannot write " + Utf8FromPath(target) + ": " +
+            std::strerror(written ? closeError : saved);
     return false;
   }
   const bool renamed = Rename(temporary, target, error);
   if (!renamed) fs::remove(temporary, code);
-  release();
+  if (slot != nullptr) slot->Busy = false;
   return renamed;
 }
 

@@ -307,12 +307,14 @@ TEST_F(ConvertToolTest, AFailedWriteLeavesNothingBehind) {
 }
 
 TEST_F(ConvertToolTest, AKilledConversionLeavesNoHalfWrittenFile) {
-  // Many models, each big enough that writing its output takes a while;
-  // the conversion is stopped part-way, at whatever it is doing then.
+  // Many small models, so that two writers keep creating and renaming
+  // temporary files; the conversion is stopped at a range of moments, so
+  // that some stops land while a temporary file is being created, written
+  // or renamed.
   std::string model =
       "*3DSMAX_ASCIIEXPORT 200\n*GEOMOBJECT {\n*NODE_NAME \"strip\"\n*MESH {\n"
       "*MESH_VERTEX_LIST {\n";
-  const int corners = 60000;
+  const int corners = 1000;
   for (int i = 0; i < corners; ++i)
     model += "*MESH_VERTEX " + std::to_string(i) + " " + std::to_string(i / 2) + " " +
              std::to_string(i % 2) + " " + std::to_string(i % 7) + "\n";
@@ -322,30 +324,37 @@ TEST_F(ConvertToolTest, AKilledConversionLeavesNoHalfWrittenFile) {
              " B: " + std::to_string(i + 1) + " C: " + std::to_string(i + 2) +
              " AB: 1 BC: 1 CA: 1 *MESH_SMOOTHING " + std::to_string(1 + i % 3) + "\n";
   model += "}\n}\n}\n";
-  for (int i = 0; i < 40; ++i)
+  for (int i = 0; i < 400; ++i)
     WriteAll(At("in/m" + std::to_string(i) + ".ase"), model);
-  for (int signal : {SIGTERM, SIGINT}) {
-    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
-    fs::remove_all(At("out"));
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      chdir(folder_.c_str());
-      freopen("/dev/null", "w", stderr);
-      execl(kTool.c_str(), kTool.c_str(), "--jobs", "2", "-o", "out", "in", nullptr);
-      _exit(127);
+  for (int signal : {SIGTERM, SIGINT})
+    for (int wait = 10; wait <= 160; wait += 25) {
+      SCOPED_TRACE(std::string(signal == SIGTERM ? "SIGTERM" : "SIGINT") + " after " +
+                   std::to_string(wait) + " ms");
+      fs::remove_all(At("out"));
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        chdir(folder_.c_str());
+        freopen("/dev/null", "w", stderr);
+        execl(kTool.c_str(), kTool.c_str(), "--jobs", "2", "-o", "out", "in", nullptr);
+        _exit(127);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+      kill(child, signal);
+      int status = 0;
+      waitpid(child, &status, 0);
+      // Ended by the signal, as any program stopped this way, unless it
+      // had already finished.
+      EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == signal) ||
+                  (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+          << status;
+      if (!fs::exists(At("out"))) continue;
+      for (const auto& entry : fs::directory_iterator(At("out"))) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name << " was left behind";
+        EXPECT_TRUE(IsValidGlb(entry.path())) << name << " is not whole";
+      }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    kill(child, signal);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!fs::exists(At("out"))) continue;
-    for (const auto& entry : fs::directory_iterator(At("out"))) {
-      const std::string name = entry.path().filename().string();
-      EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name << " was left behind";
-      EXPECT_TRUE(IsValidGlb(entry.path())) << name << " is not whole";
-    }
-  }
 }
 
 }  // namespace
