@@ -86,10 +86,10 @@ std::string DecodeUtf16(const std::string& bytes, bool bigEndian) {
 }
 
 // The first NUL byte of the piece, or nullptr. The C library's memchr where
-// it is fast; Windows' run-time compares byte by byte, so there the search
-// goes eight bytes at a time.
+// it is fast; Windows' run-time compares byte by byte and WebAssembly's
+// four at a time, so there the search goes eight bytes at a time.
 const char* FindNul(const char* data, size_t size) {
-#ifdef _WIN32
+#if defined(_WIN32) || defined(__EMSCRIPTEN__)
   constexpr uint64_t kOnes = 0x0101010101010101ull;
   constexpr uint64_t kHigh = 0x8080808080808080ull;
   size_t i = 0;
