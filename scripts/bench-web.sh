@@ -5,7 +5,9 @@
 # until its model is drawn, against `tessaly-convert` on the same file. Prints
 # per size the best and median wall time of each, the page's phases (reading
 # the file, converting in the WebAssembly, three.js loading and drawing), the
-# WebAssembly's memory, and the ratio page / native. No figure is asserted.
+# first pick's time (the page is opened just before it, so its worker may
+# still be warming up), the WebAssembly's memory, and the ratio page /
+# native. No figure is asserted.
 #
 #   scripts/bench-web.sh [SIZE...]       sizes (default 10M 100M)
 #   REPEAT=N scripts/bench-web.sh        rounds (default 3)
@@ -64,9 +66,9 @@ def in_page(path):
         t = s["times"]
         if s["error"] or not s["glbBytes"]:
             sys.exit(f"bench-web: {path}: {s['error'] or 'no model'}")
-        picks.append({"total": t["shown"] - s["dropStarted"], "read": t["read"] - t["start"],
-                      "wasm": t["wasm"], "convert": t["convert"] - t["read"], "draw": t["shown"] - t["convert"],
-                      "memory": t["memoryBytes"] / 2**20})
+        picks.append({"total": t["shown"] - s["dropStarted"], "read": t["reading"],
+                      "wasm": t["wasm"], "convert": t["convert"] - t["start"] - t["reading"],
+                      "draw": t["shown"] - t["convert"], "memory": t["memoryBytes"] / 2**20})
     return picks
 
 print(f"{rounds} rounds; wall time best / median")
@@ -85,6 +87,7 @@ for path in files:
           f"{max(p['memory'] for p in picks) / mib:.2f} x file")
     print(f"    best pick: reading {best['read']:.0f} ms, converting {best['convert']:.0f} ms "
           f"(in the WebAssembly {best['wasm']:.0f} ms), three.js loading and drawing {best['draw']:.0f} ms")
+    print(f"    first pick {pt[0]:.0f} ms")
     print(f"  page / native          {min(pt) / min(nt):5.2f} x best, "
           f"{statistics.median(pt) / statistics.median(nt):5.2f} x median")
 PY

@@ -51,6 +51,10 @@ function startWorker() {
   URL.revokeObjectURL(url);
   workerFiles = new Set();
   worker.onmessage = (event) => {
+    if (event.data.type === 'warm') {
+      warmDrawing(event.data.glb);
+      return;
+    }
     const { id } = event.data;
     const waiting = pending.get(id);
     if (!waiting) return;
@@ -72,6 +76,29 @@ function ask(message) {
     pending.set(id, { resolve, reject });
     worker.postMessage({ ...message, id });
   });
+}
+
+// The worker's warm-up model, parsed and its shaders compiled for the
+// page's lights and switches but never shown, so that the first model the
+// user drops does not pay for either. Its materials are kept: three.js lets
+// a program go with the last material that uses it.
+const warmMaterials = [];
+async function warmDrawing(glb) {
+  if (!renderer || warmMaterials.length) return;
+  try {
+    const gltf = await new GLTFLoader().parseAsync(glb.buffer, '');
+    gltf.scene.traverse((object) => {
+      if (!object.isMesh) return;
+      for (const material of [object.material].flat()) {
+        material.flatShading = !state.smoothing;
+        material.side = state.backFaces ? THREE.DoubleSide : THREE.FrontSide;
+        warmMaterials.push(material);
+      }
+    });
+    renderer.compile(gltf.scene, camera, scene);
+  } catch {
+    // Only time is lost.
+  }
 }
 
 // A worker whose module failed (memory exhausted, say) is not trusted again:
@@ -205,21 +232,22 @@ async function loadCurrent() {
   updateTexts();
   const times = { start: performance.now() };
   try {
-    const needed = [...files.keys()].filter((p) => p === path || IMAGE.test(p));
-    await sendFiles(needed);
+    // The images the texture search may want; the model goes with the
+    // conversion, which reads it.
+    await sendFiles([...files.keys()].filter((p) => IMAGE.test(p)));
     times.read = performance.now();
     const file = files.get(path);
-    showProgress(`Converting ${file.name} (${megabytes(file.size)})`, null);
+    showProgress(`Reading and converting ${file.name} (${megabytes(file.size)})`, null);
     const { width, height } = viewSize();
     let reply;
     try {
-      reply = await ask({ type: 'convert', path, width, height });
+      reply = await ask({ type: 'convert', path, file, width, height });
     } catch (error) {
       dropWorker();
       throw error;
     }
-    workerFiles.delete(path);
     times.convert = performance.now();
+    times.reading = reply.result.readMilliseconds;
     times.wasm = reply.result.milliseconds;
     times.memoryBytes = reply.result.memoryBytes;
     state.result = reply.result;
@@ -269,7 +297,11 @@ async function showGlb(glb, view) {
   resetView();
   state.spinning = !noSpin;
   if (!glb) return;
-  const gltf = await new GLTFLoader().parseAsync(glb.buffer.slice(glb.byteOffset, glb.byteOffset + glb.byteLength), '');
+  // The loader copies what it keeps out of the buffer and leaves it as it
+  // was, so the bytes the download saves are the worker's.
+  const whole = glb.byteOffset === 0 && glb.byteLength === glb.buffer.byteLength;
+  const gltf = await new GLTFLoader().parseAsync(
+    whole ? glb.buffer : glb.buffer.slice(glb.byteOffset, glb.byteOffset + glb.byteLength), '');
   model = gltf.scene;
   model.traverse((object) => {
     if (!object.isMesh) return;
@@ -410,13 +442,17 @@ function measureModel() {
   else box.getBoundingSphere(sphere);
 }
 
+// While a model loads the view stands still: drawing the one before it
+// would take the processor from the conversion.
 let lastFrame = performance.now();
 function frame(now) {
   const seconds = Math.min((now - lastFrame) / 1000, 0.25);
   lastFrame = now;
-  if (state.spinning && model) turntable.azimuth += 1;
-  if (mixer && state.playing) mixer.update(seconds);
-  draw();
+  if (!state.loading) {
+    if (state.spinning && model) turntable.azimuth += 1;
+    if (mixer && state.playing) mixer.update(seconds);
+    draw();
+  }
   requestAnimationFrame(frame);
 }
 
@@ -659,3 +695,5 @@ window.tessalyPage = {
 
 updateTexts();
 if (renderer) requestAnimationFrame(frame);
+// The worker starts now, while the user picks a file.
+startWorker();
