@@ -121,7 +121,7 @@ class TASEReader {
 
   // The next token; the empty token at the end of the text. After Hold(),
   // the held token is delivered once more instead.
-  std::string_view Next() {
+  TESSALY_INLINE std::string_view Next() {
     if (held_) {
       held_ = false;
       return token_;
@@ -135,7 +135,7 @@ class TASEReader {
 
   // Value readers: each reads one token (the quoted text as many as it takes).
   int32_t ReadInt() { return ToInt(Next()); }
-  float ReadReal() { return ToReal(Next()); }
+  TESSALY_INLINE float ReadReal() { return ToReal(Next()); }
   bool ReadBool() { return Next() != "0"; }
   std::string ReadWord() { return std::string(Next()); }
   std::string ReadQuoted() { return ReadQuotedFrom(Next()); }
@@ -152,7 +152,7 @@ class TASEReader {
   // The real-number conversion with this load's decimal separator: the first
   // real value of the load fixes it (a comma if that token has one, a full
   // stop otherwise); a value written with the other one does not convert.
-  float ToReal(std::string_view token) {
+  TESSALY_INLINE float ToReal(std::string_view token) {
     if (separator_ != 0) {
       float value;
       // A whole token of the stream's text ends at a delimiter or at the

@@ -14,3 +14,13 @@
 #else
 #define TESSALY_ASE_API __attribute__((visibility("default")))
 #endif
+
+// TESSALY_INLINE marks the few small functions that every token goes
+// through, so that they are inlined wherever they are called: WebAssembly's
+// compiler leaves them out of line (a third slower reading), and the native
+// compilers inline them anyway.
+#if defined(_MSC_VER) && !defined(__clang__)
+#define TESSALY_INLINE __forceinline
+#else
+#define TESSALY_INLINE [[gnu::always_inline]] inline
+#endif

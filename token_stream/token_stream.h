@@ -50,7 +50,7 @@ class TESSALY_ASE_API TTokenStream {
   // The next token, or the empty view at the end of the text. The view points
   // into Text() and stays valid as long as the stream lives. A "}" that takes
   // Depth below 0 throws "Brackets do not match!".
-  std::string_view NextToken() {
+  TESSALY_INLINE std::string_view NextToken() {
     const unsigned char* data = reinterpret_cast<const unsigned char*>(text_);
     size_t pos = position_;
     // The text holds no NUL byte and NUL padding follows it: the skip stops
