@@ -58,11 +58,37 @@ fail() {
   failed=1
 }
 
+# CTest lists each program's tests by running it under Wine before it runs
+# any test, and a single listing that fails stops the whole run with no test
+# run at all. Wine has been seen, once in many runs, to end a program at its
+# start with exit code 1 and no output: the listing is tried up to three
+# times, the tries after a failure with Wine's error messages on, and what
+# each failed try printed is shown. The tests themselves are run once.
+list_unit_tests() {
+  local try log=build-windows/ctest-list.log debug=$WINEDEBUG
+  for try in 1 2 3; do
+    WINEDEBUG=$debug ctest --test-dir build-windows -N >"$log" 2>&1 && return 0
+    echo "listing the unit tests under Wine failed (try $try of 3):" >&2
+    grep -v '^ *Test *#' "$log" | tail -n 30 >&2
+    debug=-all,err+all
+  done
+  return 1
+}
+
 run_unit() {
-  ctest --test-dir build-windows --output-on-failure --timeout 600 || fail "unit tests under Wine"
+  if list_unit_tests; then
+    ctest --test-dir build-windows --output-on-failure --timeout 600 || fail "unit tests under Wine"
+  else
+    fail "the unit tests under Wine could not be listed"
+  fi
   # The animation evaluator's digests of every frame of the real animated
-  # files: the same bits as the Linux build's.
+  # files: the same bits as the Linux build's, on the same files whether or
+  # not CTest's set-up test has fetched them.
   [ -x build/bin/animation_tests ] || cmake --build build --target animation_tests
+  local models
+  for models in build build-windows; do
+    sh tests/mesh/fetch_assimp_testmodels.sh "$root/$models/assimp-testmodels"
+  done
   local linux windows
   linux=$(build/bin/animation_tests --gtest_filter='AnimationFiles*' | grep 'frames digest' || true)
   windows=$(wine build-windows/bin/animation_tests.exe --gtest_filter='AnimationFiles*' |
