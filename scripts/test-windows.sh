@@ -52,6 +52,29 @@ timeout 600 wineserver -w || wineserver -k || true
 wineserver -p
 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 
+# Wine's desktop process, which the set-up started with no display, stays a
+# second or two after the set-up's last program has ended: a viewer started
+# meanwhile joins it, gets no window and ends at once with 0. So no step
+# starts until no explorer.exe of this prefix is left (nor one that has
+# ended and not yet been reaped).
+wait_setup_desktop() {
+  local tries pid left
+  for tries in $(seq 300); do
+    left=0
+    for pid in $(pgrep -x explorer.exe); do
+      if [ "$(ps -o stat= -p "$pid" | cut -c1)" = Z ] ||
+        tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+        left=1
+      fi
+    done
+    [ "$left" -eq 0 ] && return 0
+    sleep 0.1
+  done
+  echo "Wine's desktop process from the set-up is still there" >&2
+}
+
+wait_setup_desktop
+
 failed=0
 fail() {
   echo "FAILED: $*" >&2
@@ -213,30 +236,8 @@ PY
   echo "tessaly-convert.exe: $count runs compared with the Linux build"
 }
 
-# Wine's desktop process, which the set-up started with no display, stays a
-# second or two after the set-up's last program has ended: a viewer started
-# meanwhile joins it, gets no window and ends at once with 0. Run alone, the
-# e2e step comes right after the set-up, so it waits until no explorer.exe of
-# this prefix is left (nor one that has ended and not yet been reaped).
-wait_setup_desktop() {
-  local tries pid left
-  for tries in $(seq 300); do
-    left=0
-    for pid in $(pgrep -x explorer.exe); do
-      if [ "$(ps -o stat= -p "$pid" | cut -c1)" = Z ] ||
-        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
-        left=1
-      fi
-    done
-    [ "$left" -eq 0 ] && return 0
-    sleep 0.1
-  done
-  echo "Wine's desktop process from the set-up is still there" >&2
-}
-
 run_e2e() {
   local test
-  wait_setup_desktop
   for test in input errors bundled files camera animation; do
     echo "e2e under Wine: $test"
     local extra=()
