@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -151,51 +152,47 @@ bool WriteFileWhole(unsigned writer, const fs::path& target, std::string_view by
   name += ".tmp-" + std::to_string(ProcessId()) + "-" + std::to_string(serial++);
   const fs::path temporary = folder / PathFromUtf8(name);
   const auto& native = temporary.native();
-  TTemporary* slot = writer < temporaryCount ? &temporaries[writer] : nullptr;
-  if (slot != nullptr && native.size() >= sizeof slot->Path / sizeof slot->Path[0]) {
+  // A writer that PrepareOutputWriters made no room for gets a slot of its
+  // own, which the interrupt clean-up does not see.
+  TTemporary unlisted;
+  TTemporary& slot = writer < temporaryCount ? temporaries[writer] : unlisted;
+  if (native.size() >= std::size(slot.Path)) {
     error = "the path " + Utf8FromPath(temporary) + " is too long";
     return false;
   }
-  std::unique_lock<std::mutex> lock;
-  if (slot != nullptr) {
-    lock = std::unique_lock<std::mutex>(slot->Lock);
-    if (stopping.load()) {
-      error = "interrupted before writing " + Utf8FromPath(target);
-      return false;
-    }
-    std::memcpy(slot->Path, native.c_str(), (native.size() + 1) * sizeof(TPathChar));
-    slot->Busy = true;
+  std::unique_lock<std::mutex> lock(slot.Lock);
+  if (stopping.load()) {
+    error = "interrupted before writing " + Utf8FromPath(target);
+    return false;
   }
+  std::memcpy(slot.Path, native.c_str(), (native.size() + 1) * sizeof(TPathChar));
+  slot.Busy = true;
 #ifdef _WIN32
   std::FILE* file = _wfopen(temporary.c_str(), L"wb");
 #else
   std::FILE* file = std::fopen(temporary.c_str(), "wb");
 #endif
-  const int openError = errno;
-  if (slot != nullptr) {
-    if (file == nullptr) slot->Busy = false;
-    lock.unlock();  // the long part, writing, runs unlocked
-  }
   if (file == nullptr) {
+    const int openError = errno;
+    slot.Busy = false;
     error = "cannot write " + Utf8FromPath(target) + ": " + std::strerror(openError);
     return false;
   }
+  lock.unlock();  // the long part, writing, runs unlocked
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  const int saved = errno;
+  const int writeError = errno;
   const bool closed = std::fclose(file) == 0;
   const int closeError = errno;
-  if (slot != nullptr) lock.lock();
-  if (!written || !closed) {
-    fs::remove(temporary, code);
-    if (slot != nullptr) slot->Busy = false;
+  lock.lock();
+  bool done = written && closed;
+  if (!done)
     error = "cannot write " + Utf8FromPath(target) + ": " +
-            std::strerror(written ? closeError : saved);
-    return false;
-  }
-  const bool renamed = Rename(temporary, target, error);
-  if (!renamed) fs::remove(temporary, code);
-  if (slot != nullptr) slot->Busy = false;
-  return renamed;
+            std::strerror(written ? closeError : writeError);
+  else
+    done = Rename(temporary, target, error);
+  if (!done) fs::remove(temporary, code);
+  slot.Busy = false;
+  return done;
 }
 
 }  // namespace tessaly
