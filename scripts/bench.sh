@@ -6,7 +6,7 @@
 # file-load-bench (the file mode's load and framing) on the 100 MB file, and
 # animation-bench (every node's transform at one time) and playback-bench
 # (file mode placing every object at one time) on the largest animated file
-# of ../shared/corpus.
+# of tests/corpus.
 #
 #   scripts/bench.sh [SIZE...]      sizes default to 10M 100M 500M
 #   REPEAT=9 scripts/bench.sh 100M  runs per contender (default 7; three times
@@ -47,7 +47,7 @@ done
 
 # Playing an animation: every node of the largest animated real file at one
 # time.
-animated=../shared/corpus/04_assimp_motioncapturerom.ase
+animated=tests/corpus/04_assimp_motioncapturerom.ase
 if [ -f "$animated" ]; then
   build-bench/bin/animation-bench "$animated"
   build-bench/bin/playback-bench "$animated"

@@ -29,7 +29,7 @@ if [ ! -f "${debs[0]}" ]; then
   echo "check-deb: no out/tessaly_*_amd64.deb; run scripts/package.sh first" >&2
   exit 2
 fi
-sample=../shared/corpus/13_vega_ceilinglight2_multisub.ase
+sample=tests/corpus/13_vega_ceilinglight2_multisub.ase
 [ -f "$sample" ] || sample=models/F16.ASE
 tarball=$repo/out/fresh-cache/bookworm-minbase.tar
 
@@ -110,13 +110,13 @@ done
 
 # The check and what it needs, laid out as in a checkout.
 work=$root/tmp/tessaly-deb
-mkdir -p "$work/tessaly/scripts" "$work/tessaly/out" "$work/shared"
+mkdir -p "$work/tessaly/scripts" "$work/tessaly/out"
 cp scripts/deb-install-check.sh "$work/tessaly/scripts/"
 cp CMakeLists.txt "$work/tessaly/"
 cp "${debs[@]}" "$work/tessaly/out/"
-cp "$sample" "$work/shared/sample.ase"
+cp "$sample" "$work/sample.ase"
 
 chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
   /tmp/tessaly-deb/tessaly/scripts/deb-install-check.sh /tmp/tessaly-deb/tessaly/out \
-  /tmp/tessaly-deb/shared/sample.ase
+  /tmp/tessaly-deb/sample.ase
 echo "check-deb: passed in $([ -n "$throwaway" ] && echo "a fresh Debian 12 root" || echo "$root")"

@@ -9,8 +9,8 @@
 #          the package sources named in the host's apt configuration; the bare
 #          root is kept as out/fresh-cache/bookworm-minbase.tar, so only the first
 #          run pays for it
-#   clone  a fresh clone of HEAD into the root (/src/tessaly), with the real
-#          test files of ../shared/corpus beside it (/src/shared/corpus)
+#   clone  a fresh clone of HEAD into the root (/src/tessaly), with nothing
+#          beside it: the clone carries everything its tests read
 #   test   ./scripts/test.sh inside the root, as root, with a clean environment
 #          and no DISPLAY
 #   run    ./scripts/run-viewer.sh inside the root for a few seconds under a
@@ -40,7 +40,6 @@ fresh=$repo/out/fresh
 cache=$repo/out/fresh-cache
 root=$fresh/root
 tarball=$cache/bookworm-minbase.tar
-shared=$repo/../shared
 
 step_start=0
 step() {
@@ -190,10 +189,9 @@ clone() {
     echo "check-fresh: uncommitted changes are not part of the check" >&2
   local head
   head=$(git rev-parse HEAD)
-  mkdir -p "$root/src/shared"
+  mkdir -p "$root/src"
   git clone -q --no-checkout "$repo" "$root/src/tessaly"
   git -C "$root/src/tessaly" checkout -q --detach "$head"
-  if [ -d "$shared/corpus" ]; then cp -rL "$shared/corpus" "$root/src/shared/corpus"; fi
   step_done "$(git log -1 --format='%h %s' "$head" | cut -c1-60)"
 }
 

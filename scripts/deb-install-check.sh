@@ -15,7 +15,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 deb_dir=$(realpath "${1:-$here/../out}")
-sample=${2:-$here/../../shared/corpus/13_vega_ceilinglight2_multisub.ase}
+sample=${2:-$here/../tests/corpus/13_vega_ceilinglight2_multisub.ase}
 [ -f "$sample" ] || sample=$here/../models/F16.ASE
 sample=$(realpath "$sample")
 version=${3:-$(sed -n 's/^project(Tessaly VERSION \([0-9.]*\).*/\1/p' "$here/../CMakeLists.txt")}

@@ -6,7 +6,7 @@
 #
 # The working corpus starts from fuzz/seeds/, the bundled models and the test
 # fixtures, and keeps what earlier runs found; the real files of
-# $TESSALY_CORPUS_DIR (default ../shared/corpus) are read as further seeds
+# $TESSALY_CORPUS_DIR (default tests/corpus) are read as further seeds
 # without being copied. TESSALY_FUZZ_TARGETS picks the targets (default: all
 # that are built). Exits non-zero when a target finds a crash, a hang, a leak,
 # a sanitizer report or an out-of-memory; the input that caused it is left in
@@ -55,7 +55,7 @@ main() {
     grep -vxF -f <(grep -o '"\*[A-Z0-9_]*"' fuzz/ase.dict) || true)
   [ -z "$missing" ] || echo "fuzz: keywords missing from fuzz/ase.dict:" $missing >&2
 
-  corpus_dir=${TESSALY_CORPUS_DIR:-$root/../shared/corpus}
+  corpus_dir=${TESSALY_CORPUS_DIR:-$root/tests/corpus}
   status=0
   for t in "${targets[@]}"; do
     work=out/fuzz/$t

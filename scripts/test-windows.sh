@@ -7,7 +7,7 @@
 #      digests of every frame of the real animated files against the Linux
 #      build's;
 #   2. tessaly-dump.exe against the Linux build's tessaly-dump: byte-identical
-#      JSON and the same exit code on every file of ../shared/corpus, the
+#      JSON and the same exit code on every file of tests/corpus, the
 #      bundled models, the animated fixture and test models, a copy with CR
 #      LF line ends and one with a non-ASCII name;
 #   3. tessaly-convert.exe against the Linux build's tessaly-convert on the
@@ -134,12 +134,12 @@ linux_program() {
   fi
 }
 
-# The files both builds read: every file of ../shared/corpus, the bundled
+# The files both builds read: every file of tests/corpus, the bundled
 # models, the glTF writer's animated fixture, the ASE files of Debian's
 # assimp-testmodels when the Linux build's tests have fetched them, a copy
 # with CR LF line ends and one with a non-ASCII name, in $1.
 copy_samples() {
-  cp "$root"/../shared/corpus/* "$1/" 2>/dev/null || true
+  cp "$root"/tests/corpus/*.ase "$1/"
   cp models/*.ASE tests/gltf/fixtures/*.ase "$1/"
   find build/assimp-testmodels -maxdepth 1 -type f -iname '*.ase' -exec cp {} "$1/" \; 2>/dev/null ||
     true
@@ -242,8 +242,8 @@ run_e2e() {
     echo "e2e under Wine: $test"
     local extra=()
     [ "$test" = bundled ] && extra=(models)
-    [ "$test" = files ] && extra=(../shared/corpus)
-    [ "$test" = animation ] && extra=(../shared/corpus)
+    [ "$test" = files ] && extra=(tests/corpus)
+    [ "$test" = animation ] && extra=(tests/corpus)
     TESSALY_E2E_SHOTS="$root/build-windows/e2e-shots" \
       python3 tests/e2e/e2e_windows.py "$test" build-windows/bin "${extra[@]}" ||
       fail "e2e under Wine: $test"
