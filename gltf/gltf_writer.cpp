@@ -19,9 +19,9 @@
 #include "gltf/gltf_asset.h"
 #include "gltf/gltf_json.h"
 #include "gltf/node_transform.h"
-#include "mesh/animation.h"
 #include "mesh/mesh_geometry.h"
 #include "mesh/mesh_model.h"
+#include "scene/animation.h"
 #include "texture/texture_image.h"
 #include "texture/texture_search.h"
 

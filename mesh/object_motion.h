@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "ase_model/ase_document.h"
-#include "mesh/animation.h"
 #include "mesh/mesh_model.h"
+#include "scene/animation.h"
 
 namespace tessaly {
 

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "dump/json_dump.h"
 #include "parser_test_util.h"
-#include "tools/json_dump.h"
 
 namespace tessaly::test {
 namespace {

@@ -5,8 +5,8 @@
 #include <array>
 #include <cstddef>
 
+#include "camera/camera.h"
 #include "mesh/mesh_model.h"
-#include "view/camera.h"
 
 namespace tessaly::test {
 
