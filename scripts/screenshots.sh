@@ -43,7 +43,7 @@ title="Tessaly OpenGL Application Frame"
 
 if [ "$build" = 1 ]; then
   scripts/install-deps.sh test
-  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
+  cmake --preset release -B "$build_dir"
   cmake --build "$build_dir" -j "$(nproc)" --target tessaly
 fi
 viewer="$build_dir/bin/tessaly"

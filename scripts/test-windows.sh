@@ -107,7 +107,7 @@ run_unit() {
   # The animation evaluator's digests of every frame of the real animated
   # files: the same bits as the Linux build's, on the same files whether or
   # not CTest's set-up test has fetched them.
-  [ -x build/bin/animation_tests ] || cmake --build build --target animation_tests
+  linux_program animation_tests
   local models
   for models in build build-windows; do
     sh tests/mesh/fetch_assimp_testmodels.sh "$root/$models/assimp-testmodels"
@@ -126,11 +126,13 @@ run_unit() {
   fi
 }
 
-# The Linux build of a program, to compare with; built when missing.
+# The Linux build of a program, to compare with; built when missing, in
+# build/ as scripts/test.sh configures it.
 linux_program() {
   if [ ! -x "build/bin/$1" ]; then
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSALY_TESTS=OFF >/dev/null
-    cmake --build build --target "$1"
+    scripts/install-deps.sh test
+    cmake --preset release >/dev/null
+    cmake --build --preset release --target "$1"
   fi
 }
 
