@@ -29,10 +29,11 @@ def write_png(path, width, height, pixel):
         fh.write(png(width, height, [[pixel(x, y) for x in range(width)] for y in range(height)]))
 
 
-def write_tga(path, width, height, pixel):
-    """Writes an uncompressed 24-bit TGA (bottom row first, as TGA's origin
-    is) whose pixel (x, y) of its stored order is pixel(x, y)."""
-    header = struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, width, height, 24, 0)
+def write_tga(path, width, height, pixel, top_first=False):
+    """Writes an uncompressed 24-bit TGA whose row y, in the order stored,
+    holds pixel(x, y): the bottom row first, TGA's usual origin, or with
+    `top_first` the top row, flagged in the header."""
+    header = struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, width, height, 24, 0x20 if top_first else 0)
     body = bytes(c for y in range(height) for x in range(width) for c in reversed(pixel(x, y)))
     with open(path, "wb") as fh:
         fh.write(header + body)
