@@ -16,6 +16,10 @@
 #   run    ./scripts/run-viewer.sh inside the root for a few seconds under a
 #          private X server; the window's screenshot goes to out/fresh/run.png
 #          and must show a model
+#   alone  a second clone of HEAD, made into an empty temporary folder of the
+#          root (mktemp -d) with the first clone moved out of sight, where the
+#          native build and the whole CTest suite run (./scripts/test.sh
+#          --suite): no test reads anything beside or outside its clone
 #   deb    the viewer's package built by the test command, installed into a
 #          second bare root and used from the PATH there (scripts/check-deb.sh)
 # /proc, /sys, /dev, /dev/pts and /dev/shm are bind-mounted into the root and
@@ -26,7 +30,7 @@
 set -euo pipefail
 
 case "${1:-}" in
-  -h | --help) sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h | --help) sed -n '2,29p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
   "") ;;
   *) echo "usage: $0 [--help]" >&2; exit 2 ;;
 esac
@@ -165,6 +169,27 @@ check_package() {
   return $rc
 }
 
+# A clone of HEAD into an empty folder made with mktemp -d inside the root,
+# while the first clone is out of sight (/src renamed for the step): the
+# native build and the CTest suite there. The folder is removed afterwards.
+run_alone() {
+  step alone
+  local rc=0 work
+  work=$(droot_run "$root" mktemp -d)
+  git clone -q --no-checkout "$repo" "$root$work/tessaly"
+  git -C "$root$work/tessaly" checkout -q --detach "$checked"
+  mv "$root/src" "$root/src.hidden"
+  droot_run "$root" /bin/bash -c "cd '$work/tessaly' && ls -A .. && ./scripts/test.sh --suite" \
+    >"$fresh/alone.log" 2>&1 &
+  wait $! || rc=$?
+  droot_kill_inside "$root"
+  mv "$root/src.hidden" "$root/src"
+  rm -rf --one-file-system "${root:?}$work"
+  tail -n 3 "$fresh/alone.log"
+  step_done "$([ $rc -eq 0 ] && echo "passed in $work" || echo "FAILED, exit $rc, log out/fresh/alone.log")"
+  return $rc
+}
+
 scripts/install-deps.sh fresh
 mkdir -p "$fresh"
 rm -f "$fresh/run.png"
@@ -175,6 +200,7 @@ mount_all
 clone
 run_tests || status=1
 run_viewer || status=1
+run_alone || status=1
 droot_unmount_below "$root"
 check_package || status=1
 echo "== times"
