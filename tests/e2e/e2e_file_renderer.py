@@ -239,12 +239,5 @@ def test_renderer(viewer_path):
             check("checker" not in err.lower(), "the checker texture was reported:\n" + err)
 
 
-def main(argv):
-    if len(argv) != 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    return xh.run_test(test_renderer, [os.path.abspath(argv[1])])
-
-
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(xh.run_on_paths(__doc__, test_renderer, sys.argv, 1, 1))

@@ -66,12 +66,5 @@ def test_models(viewer_path, converter, starting_view, node, chromium, *models):
     check(not failures, "\n".join(failures))
 
 
-def main(argv):
-    if len(argv) < 7:
-        print(__doc__, file=sys.stderr)
-        return 2
-    return xh.run_test(test_models, [os.path.abspath(a) for a in argv[1:]])
-
-
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(xh.run_on_paths(__doc__, test_models, sys.argv, 6))

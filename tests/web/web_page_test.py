@@ -306,12 +306,5 @@ def test_page(root, viewer_path, converter, dump, node, chromium, corpus, *model
     check(not failures, "\n".join(failures))
 
 
-def main(argv):
-    if len(argv) < 9:
-        print(__doc__, file=sys.stderr)
-        return 2
-    return xh.run_test(test_page, [os.path.abspath(a) for a in argv[1:]])
-
-
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(xh.run_on_paths(__doc__, test_page, sys.argv, 8))

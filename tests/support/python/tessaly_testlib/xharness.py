@@ -642,6 +642,17 @@ def run_test(test, args):
     return 0
 
 
+def run_on_paths(usage, test, argv, least, most=None):
+    """The exit code of test(*paths) for a script whose command line is
+    paths alone (made absolute): at least `least` of them and at most
+    `most`; with any other number, the usage and 2."""
+    paths = argv[1:]
+    if len(paths) < least or (most is not None and len(paths) > most):
+        print(usage, file=sys.stderr)
+        return 2
+    return run_test(test, [os.path.abspath(p) for p in paths])
+
+
 def main(usage, tests, argv):
     """A test script's command line, `SCRIPT TEST PATH...`: runs tests[TEST]
     with the paths, made absolute (the tests work from other folders), and
