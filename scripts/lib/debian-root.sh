@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that work in a Debian 12 root of their own (bash,
 # as root): scripts/check-fresh.sh and scripts/check-deb.sh.
 #
@@ -25,7 +26,8 @@
 #                               variables given
 
 DROOT_MOUNTED=()
-DROOT_HOW=
+DROOT_HOW=  # what droot_bare did, for the caller to report
+export DROOT_HOW
 
 droot_host_sources() {
   local files=() f

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that need a private X server (bash).
 #
 #   xvfb_start               starts Xvfb on a free display number, exports
@@ -16,11 +17,11 @@
 XVFB_PID=
 
 xvfb_start() {
-  local number tries
+  local number display _
   number=$(mktemp)
   setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$number" >/dev/null 2>&1 &
   XVFB_PID=$!
-  for tries in $(seq 300); do
+  for _ in $(seq 300); do
     [ -s "$number" ] && break
     kill -0 "$XVFB_PID" 2>/dev/null || break
     sleep 0.1
@@ -30,8 +31,9 @@ xvfb_start() {
     echo "Xvfb did not start" >&2
     exit 1
   fi
-  export DISPLAY=":$(head -n 1 "$number")"
+  display=$(head -n 1 "$number")
   rm -f "$number"
+  export DISPLAY=":$display"
 }
 
 xvfb_stop() {
