@@ -14,7 +14,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh bench
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+scripts/install-deps.sh viewer
+cmake --preset release >/dev/null
 cmake --build build --target tessaly-convert tessaly-dump >/dev/null
 
 size=${1:-100M}

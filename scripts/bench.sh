@@ -17,8 +17,7 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh bench
 
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSALY_BENCH=ON \
-  -DTESSALY_VIEWER=OFF -DTESSALY_TESTS=OFF >/dev/null
+cmake --preset bench >/dev/null
 cmake --build build-bench -j "$(nproc)" --target ase-bench file-load-bench animation-bench \
   playback-bench tessaly-dump
 

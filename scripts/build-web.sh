@@ -34,8 +34,7 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 build=build-web
 if [ ! -f "$build/build.ninja" ]; then
-  emcmake cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DTESSALY_VIEWER=OFF -DTESSALY_TESTS=OFF >"$build.configure.log" 2>&1 ||
+  emcmake cmake --preset web >"$build.configure.log" 2>&1 ||
     { cat "$build.configure.log" >&2; exit 1; }
   rm -f "$build.configure.log"
 fi

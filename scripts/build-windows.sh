@@ -11,9 +11,8 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh windows
 
-cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DTESSALY_TESTS=ON
-cmake --build build-windows -j "${JOBS:-$(nproc)}"
+cmake --preset windows
+cmake --build --preset windows -j "${JOBS:-$(nproc)}"
 
 # The zip: the models sit beside the viewer, which opens them from its working
 # directory (the program's folder when it is started from Explorer). Text

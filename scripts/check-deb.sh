@@ -33,38 +33,7 @@ sample=tests/corpus/13_vega_ceilinglight2_multisub.ase
 [ -f "$sample" ] || sample=models/F16.ASE
 tarball=$repo/out/fresh-cache/bookworm-minbase.tar
 
-# The Debian mirror this machine uses, from its apt sources.
-host_mirror() {
-  local uri
-  uri=$(sed -n 's/^URIs:[[:space:]]*//p' /etc/apt/sources.list.d/*.sources 2>/dev/null |
-        tr ' ' '\n' | grep -v security | head -n 1)
-  if [ -z "$uri" ]; then
-    uri=$(awk '$1 == "deb" && $0 !~ /security/ { for (i = 2; i <= NF; ++i)
-            if ($i ~ /^[a-z]+:\/\//) { print $i; exit } }' \
-            /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null)
-  fi
-  [ -n "$uri" ] || { echo "check-deb: no Debian mirror in the apt sources" >&2; return 1; }
-  echo "$uri"
-}
-
-# A bare Debian 12 root in $1, from the cached tarball.
-make_root() {
-  if [ ! -f "$tarball" ]; then
-    local fresh
-    mkdir -p "$(dirname "$tarball")"
-    fresh=$(mktemp -d "$repo/out/debootstrap.XXXXXX")
-    echo "check-deb: making a Debian 12 root with debootstrap, cached as $tarball"
-    debootstrap --variant=minbase bookworm "$fresh" "$(host_mirror)" >"$fresh.log" 2>&1 || {
-      tail -n 30 "$fresh.log" >&2
-      rm -rf --one-file-system "$fresh" "$fresh.log"
-      return 1
-    }
-    rm -rf "${fresh:?}"/var/cache/apt/archives/*.deb
-    tar -cf "$tarball.tmp" -C "$fresh" . && mv "$tarball.tmp" "$tarball"
-    rm -rf --one-file-system "$fresh" "$fresh.log"
-  fi
-  tar -xf "$tarball" -C "$1"
-}
+. scripts/lib/debian-root.sh
 
 throwaway=
 if [ $# -eq 1 ]; then
@@ -76,17 +45,17 @@ else
   root=$throwaway
 fi
 
-mounted=()
 cleanup() {
-  local i
-  for ((i = ${#mounted[@]} - 1; i >= 0; --i)); do
-    umount -R "${mounted[$i]}" 2>/dev/null || umount -l "${mounted[$i]}" 2>/dev/null || true
-  done
+  if [ -n "$throwaway" ]; then
+    droot_unmount_below "$root"
+  else
+    droot_unmount_ours
+  fi
   rm -rf "$root/tmp/tessaly-deb"
   [ -n "$throwaway" ] || return 0
   # Never delete through a mount that is still there: that would be the
   # host's /dev, /proc or /sys.
-  if grep -q " $throwaway/" /proc/mounts; then
+  if [ -n "$(droot_mounts_below "$throwaway")" ]; then
     echo "check-deb: $throwaway still has mounts; left in place" >&2
   else
     rm -rf --one-file-system "$throwaway"
@@ -96,16 +65,12 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-[ -z "$throwaway" ] || make_root "$root"
-
-for fs in proc sys dev; do
-  mkdir -p "$root/$fs"
-  if ! mountpoint -q "$root/$fs"; then
-    mount --rbind "/$fs" "$root/$fs"
-    mount --make-rslave "$root/$fs"
-    mounted+=("$root/$fs")
-  fi
-done
+if [ -n "$throwaway" ]; then
+  droot_bare "$root" "$tarball" "$repo/out/deb-root.log" || exit 1
+  echo "check-deb: a Debian 12 root $DROOT_HOW"
+  droot_network "$root"
+fi
+droot_mount "$root"
 [ -s "$root/etc/resolv.conf" ] || cp -L /etc/resolv.conf "$root/etc/resolv.conf"
 
 # The check and what it needs, laid out as in a checkout.
@@ -116,7 +81,7 @@ cp CMakeLists.txt "$work/tessaly/"
 cp "${debs[@]}" "$work/tessaly/out/"
 cp "$sample" "$work/sample.ase"
 
-chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+droot_run "$root" LANG=C.UTF-8 \
   /tmp/tessaly-deb/tessaly/scripts/deb-install-check.sh /tmp/tessaly-deb/tessaly/out \
   /tmp/tessaly-deb/sample.ase
 echo "check-deb: passed in $([ -n "$throwaway" ] && echo "a fresh Debian 12 root" || echo "$root")"

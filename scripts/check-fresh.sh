@@ -16,6 +16,10 @@
 #   run    ./scripts/run-viewer.sh inside the root for a few seconds under a
 #          private X server; the window's screenshot goes to out/fresh/run.png
 #          and must show a model
+#   alone  a second clone of HEAD, made into an empty temporary folder of the
+#          root (mktemp -d) with the first clone moved out of sight, where the
+#          native build and the whole CTest suite run (./scripts/test.sh
+#          --suite): no test reads anything beside or outside its clone
 #   deb    the viewer's package built by the test command, installed into a
 #          second bare root and used from the PATH there (scripts/check-deb.sh)
 # /proc, /sys, /dev, /dev/pts and /dev/shm are bind-mounted into the root and
@@ -26,7 +30,7 @@
 set -euo pipefail
 
 case "${1:-}" in
-  -h | --help) sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h | --help) sed -n '2,29p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
   "") ;;
   *) echo "usage: $0 [--help]" >&2; exit 2 ;;
 esac
@@ -53,132 +57,32 @@ step_done() {
 }
 times=()
 
-# --- mounts and processes inside the root ------------------------------------
+. scripts/lib/debian-root.sh
 
-mounted=()
-# Every mount point at or below the root, deepest first.
-mounts_below_root() {
-  awk -v r="$root" '$5 == r || index($5, r "/") == 1 { print $5 }' /proc/self/mountinfo | sort -r
-}
-# Processes whose root directory is ours (an X server or viewer left behind).
-kill_inside() {
-  local link pid
-  for link in /proc/[0-9]*/root; do
-    pid=${link#/proc/}
-    pid=${pid%/root}
-    [ "$(readlink "$link" 2>/dev/null)" = "$root" ] && kill -KILL "$pid" 2>/dev/null || true
-  done
-}
-unmount_all() {
-  kill_inside
-  local m
-  for m in $(mounts_below_root); do
-    umount "$m" 2>/dev/null || umount -l "$m" || echo "check-fresh: cannot unmount $m" >&2
-  done
-  mounted=()
-}
-trap unmount_all EXIT
+trap 'droot_unmount_below "$root"' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
-
-bind() {
-  mkdir -p "$root$1"
-  mount --bind "$1" "$root$1"
-  mounted+=("$1")
-}
-
-# Runs a command inside the root as root, with a clean environment.
-inside() {
-  chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb \
-    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
-}
-
-# --- the host's package sources ----------------------------------------------
-
-# "URI SUITE COMPONENTS..." for each bookworm entry of the host's apt sources,
-# one-line (.list) and deb822 (.sources) forms alike.
-host_sources() {
-  local files=()
-  [ -f /etc/apt/sources.list ] && files+=(/etc/apt/sources.list)
-  for f in /etc/apt/sources.list.d/*.list; do [ -f "$f" ] && files+=("$f"); done
-  [ ${#files[@]} -gt 0 ] && awk '
-    $1 == "deb" {
-      i = 2
-      if ($i ~ /^\[/) { while ($i !~ /\]$/ && i < NF) i++; i++ }
-      line = $i " " $(i + 1)
-      for (j = i + 2; j <= NF && $j !~ /^#/; j++) line = line " " $j
-      print line
-    }' "${files[@]}"
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] || continue
-    awk 'BEGIN { RS = ""; FS = "\n" }
-      {
-        delete v
-        for (i = 1; i <= NF; i++) {
-          if ($i ~ /^[ \t]*#/ || $i !~ /:/) continue
-          key = tolower(substr($i, 1, index($i, ":") - 1))
-          v[key] = substr($i, index($i, ":") + 1)
-        }
-        if (v["types"] !~ /(^|[ \t])deb([ \t]|$)/ || tolower(v["enabled"]) ~ /no/) next
-        nu = split(v["uris"], uris, " "); ns = split(v["suites"], suites, " ")
-        comps = v["components"]; gsub(/^[ \t]+|[ \t]+$/, "", comps)
-        for (u = 1; u <= nu; u++) for (s = 1; s <= ns; s++) print uris[u], suites[s], comps
-      }' "$f"
-  done
-}
 
 # --- steps -----------------------------------------------------------------
 
 make_root() {
   step root
-  if [ -n "$(mounts_below_root)" ]; then unmount_all; fi
-  [ -z "$(mounts_below_root)" ] || { echo "check-fresh: $root still has mounts" >&2; return 1; }
+  if [ -n "$(droot_mounts_below "$root")" ]; then droot_unmount_below "$root"; fi
+  [ -z "$(droot_mounts_below "$root")" ] || { echo "check-fresh: $root still has mounts" >&2; return 1; }
   local how="" removed
   if [ -d "$root" ]; then
     removed=$(date +%s)
     rm -rf --one-file-system "$root"
     how="last run's root removed in $(($(date +%s) - removed)) s, "
   fi
-  mkdir -p "$root" "$cache/apt"
-
-  local sources base
-  sources=$(host_sources | awk '$2 ~ /^bookworm(-[a-z]+)?$/' | sort -u)
-  base=$(awk '$2 == "bookworm" { print $1; exit }' <<<"$sources")
-  [ -n "$base" ] || { echo "check-fresh: the host's apt sources name no bookworm mirror" >&2; return 1; }
-
-  if [ -f "$tarball" ]; then
-    tar -xf "$tarball" -C "$root"
-    how+="from $(basename "$tarball")"
-  else
-    debootstrap --variant=minbase bookworm "$root" "$base" >"$fresh/debootstrap.log" 2>&1 || {
-      tail -n 30 "$fresh/debootstrap.log" >&2
-      return 1
-    }
-    rm -rf "${root:?}"/var/cache/apt/archives/*.deb
-    tar -cf "$tarball.tmp" -C "$root" . && mv "$tarball.tmp" "$tarball"
-    how+="debootstrap from $base, cached"
-  fi
-  # The host's bookworm sources, so the root sees the packages the host sees.
-  awk '{ $1 = $1; print "deb " $0 }' <<<"$sources" >"$root/etc/apt/sources.list"
-  rm -f "$root"/etc/apt/sources.list.d/*
-  cp -L /etc/resolv.conf "$root/etc/resolv.conf"
-  # The host's own certificate authorities, like its resolver: where the
-  # network re-signs HTTPS (the npm registry's), the root must trust what
-  # the host trusts. Debian's ca-certificates adds them to the system store
-  # when the test command installs it.
-  if compgen -G "/usr/local/share/ca-certificates/*.crt" >/dev/null; then
-    mkdir -p "$root/usr/local/share/ca-certificates"
-    cp -L /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
-  fi
-  step_done "$how"
+  mkdir -p "$cache/apt"
+  droot_bare "$root" "$tarball" "$fresh/debootstrap.log"
+  droot_network "$root"
+  step_done "$how$DROOT_HOW"
 }
 
 mount_all() {
-  bind /proc
-  bind /sys
-  bind /dev
-  bind /dev/pts
-  bind /dev/shm
+  droot_mount "$root"
   mkdir -p "$root/var/cache/apt/archives"
   mount --bind "$cache/apt" "$root/var/cache/apt/archives"
 }
@@ -187,12 +91,11 @@ clone() {
   step clone
   [ -z "$(git status --porcelain --untracked-files=no)" ] ||
     echo "check-fresh: uncommitted changes are not part of the check" >&2
-  local head
-  head=$(git rev-parse HEAD)
+  checked=$(git rev-parse HEAD)
   mkdir -p "$root/src"
   git clone -q --no-checkout "$repo" "$root/src/tessaly"
-  git -C "$root/src/tessaly" checkout -q --detach "$head"
-  step_done "$(git log -1 --format='%h %s' "$head" | cut -c1-60)"
+  git -C "$root/src/tessaly" checkout -q --detach "$checked"
+  step_done "$(git log -1 --format='%h %s' "$checked" | cut -c1-60)"
 }
 
 run_tests() {
@@ -200,9 +103,9 @@ run_tests() {
   local rc=0
   # In the background, so that a signal is handled at once, not only once
   # the command ends.
-  inside /bin/bash -c 'cd /src/tessaly && ./scripts/test.sh' 2>&1 | tee "$fresh/test.log" &
+  droot_run "$root" /bin/bash -c 'cd /src/tessaly && ./scripts/test.sh' 2>&1 | tee "$fresh/test.log" &
   wait $! || rc=$?
-  kill_inside
+  droot_kill_inside "$root"
   step_done "$([ $rc -eq 0 ] && echo passed || echo "FAILED, exit $rc, log out/fresh/test.log")"
   return $rc
 }
@@ -212,29 +115,18 @@ run_tests() {
 run_viewer() {
   step run
   local rc=0
-  inside /bin/bash -s >"$fresh/run.log" 2>&1 <<'EOF' &
+  droot_run "$root" /bin/bash -s >"$fresh/run.log" 2>&1 <<'EOF' &
 set -euo pipefail
 cd /src/tessaly
 title="Tessaly OpenGL Application Frame"
 pids=()
-trap 'for p in "${pids[@]}"; do kill -- "-$p" 2>/dev/null || kill "$p" 2>/dev/null || true; done' EXIT
-number=$(mktemp)
-setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$number" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 300); do [ -s "$number" ] && break; sleep 0.1; done
-[ -s "$number" ] || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n 1 "$number")"
+. scripts/lib/xvfb.sh
+trap 'for p in "${pids[@]}"; do kill -- "-$p" 2>/dev/null || kill "$p" 2>/dev/null || true; done; xvfb_stop' EXIT
+xvfb_start
 setsid ./scripts/run-viewer.sh &
 viewer=$!
-pids=("$viewer" "${pids[@]}")
-wid=""
-for _ in $(seq 1200); do
-  wid=$(xdotool search --name "^$title\$" 2>/dev/null | head -n 1 || true)
-  [ -n "$wid" ] && break
-  kill -0 "$viewer" 2>/dev/null || { echo "the run command ended without a window"; exit 1; }
-  sleep 0.25
-done
-[ -n "$wid" ] || { echo "no window titled \"$title\""; exit 1; }
+pids=("$viewer")
+wid=$(wait_window "$title" "$viewer" 1200 0.25)
 sleep 4
 kill -0 "$viewer" 2>/dev/null || { echo "the viewer ended while it should spin"; exit 1; }
 import -window "$wid" /tmp/run.png
@@ -251,7 +143,7 @@ wait "$viewer" || { echo "the viewer did not end with 0 on SIGTERM"; exit 1; }
   { echo "no model in the window"; exit 1; }
 EOF
   wait $! || rc=$?
-  kill_inside
+  droot_kill_inside "$root"
   [ -f "$root/tmp/run.png" ] && cp "$root/tmp/run.png" "$fresh/run.png"
   tail -n 3 "$fresh/run.log"
   step_done "$([ $rc -eq 0 ] && echo "passed, out/fresh/run.png" || echo "FAILED, log out/fresh/run.log")"
@@ -277,6 +169,27 @@ check_package() {
   return $rc
 }
 
+# A clone of HEAD into an empty folder made with mktemp -d inside the root,
+# while the first clone is out of sight (/src renamed for the step): the
+# native build and the CTest suite there. The folder is removed afterwards.
+run_alone() {
+  step alone
+  local rc=0 work
+  work=$(droot_run "$root" mktemp -d)
+  git clone -q --no-checkout "$repo" "$root$work/tessaly"
+  git -C "$root$work/tessaly" checkout -q --detach "$checked"
+  mv "$root/src" "$root/src.hidden"
+  droot_run "$root" /bin/bash -c "cd '$work/tessaly' && ls -A .. && ./scripts/test.sh --suite" \
+    >"$fresh/alone.log" 2>&1 &
+  wait $! || rc=$?
+  droot_kill_inside "$root"
+  mv "$root/src.hidden" "$root/src"
+  rm -rf --one-file-system "${root:?}$work"
+  tail -n 3 "$fresh/alone.log"
+  step_done "$([ $rc -eq 0 ] && echo "passed in $work" || echo "FAILED, exit $rc, log out/fresh/alone.log")"
+  return $rc
+}
+
 scripts/install-deps.sh fresh
 mkdir -p "$fresh"
 rm -f "$fresh/run.png"
@@ -287,7 +200,8 @@ mount_all
 clone
 run_tests || status=1
 run_viewer || status=1
-unmount_all
+run_alone || status=1
+droot_unmount_below "$root"
 check_package || status=1
 echo "== times"
 printf '   %s\n' "${times[@]}" "total $(($(date +%s) - total_start)) s"

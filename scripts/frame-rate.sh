@@ -21,14 +21,11 @@ for file in "$@"; do files+=("$(realpath "$file")"); done
 viewer=build/bin/tessaly
 [ -x "$viewer" ] || { echo "no $viewer: build the viewer first" >&2; exit 2; }
 work=$(mktemp -d)
-trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
+. scripts/lib/xvfb.sh
+trap 'xvfb_stop; rm -rf "$work"' EXIT
 cc -shared -fPIC -O2 -o "$work/swap_counter.so" bench/swap_counter.c -ldl
 
-exec 3<> "$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")"
+xvfb_start
 export LIBGL_ALWAYS_SOFTWARE=1
 
 # run LABEL FOLDER ARGS...: the median rate of one run.

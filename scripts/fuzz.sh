@@ -35,8 +35,7 @@ main() {
   mkdir -p "$build"
   exec 9>"$build/.fuzz-build.lock"
   flock 9
-  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTESSALY_FUZZ=ON -DTESSALY_TESTS=OFF -DTESSALY_VIEWER=OFF >/dev/null
+  cmake --preset fuzz >/dev/null
   all_targets=(fuzz_parser fuzz_render fuzz_convert)
   targets=()
   for t in ${TESSALY_FUZZ_TARGETS:-${all_targets[*]}}; do

@@ -15,14 +15,16 @@ set -euo pipefail
 common=(cmake ninja-build g++ pkg-config python3 libsdl2-dev libgl-dev libglu1-mesa-dev
         libx11-dev libstb-dev libfmt-dev)
 # Running the viewer: the OpenGL drivers, and the X core fonts that SDL's X11
-# message box draws its text with (without them the error box cannot be shown).
-viewer=(libgl1-mesa-dri xfonts-base)
+# message box draws its text with (without them the error box cannot be shown);
+# GoogleTest and the JSON header, since build/ is configured with the tests
+# whichever command builds it first (CMakePresets.json).
+viewer=(libgl1-mesa-dri xfonts-base libgtest-dev libgmock-dev nlohmann-json3-dev)
 # The checks of the glTF output (tests/gltf_checks/) run Node.js with the npm
 # packages of web/ (scripts/npm-install.sh) and Debian's Chromium; npm fetches
 # them over HTTPS, which needs the system's certificate store.
 # The page (scripts/build-web.sh): emscripten, with fast_float for its
 # missing float from_chars, esbuild bundling it with three.js, zip.
-test=(libgtest-dev libgmock-dev nlohmann-json3-dev xvfb xdotool imagemagick libxtst-dev
+test=(xvfb xdotool imagemagick libxtst-dev
       clang libclang-rt-14-dev valgrind man-db nodejs npm chromium ca-certificates
       emscripten libfast-float-dev esbuild zip)
 bench=(libbenchmark-dev libassimp-dev assimp-utils)

@@ -8,9 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build-asan
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTESSALY_SANITIZE=ON -DTESSALY_TESTS=ON >/dev/null
-cmake --build "$build" -j "${TESSALY_BUILD_JOBS:-$(nproc)}"
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "${TESSALY_BUILD_JOBS:-$(nproc)}"
 
 # Every sanitizer report fails its test, with a symbolized stack.
 common=strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1

@@ -43,7 +43,7 @@ title="Tessaly OpenGL Application Frame"
 
 if [ "$build" = 1 ]; then
   scripts/install-deps.sh test
-  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
+  cmake --preset release -B "$build_dir"
   cmake --build "$build_dir" -j "$(nproc)" --target tessaly
 fi
 viewer="$build_dir/bin/tessaly"
@@ -52,37 +52,23 @@ for tool in xdotool import; do
   command -v "$tool" >/dev/null || { echo "$tool is missing: scripts/install-deps.sh test" >&2; exit 1; }
 done
 
+. scripts/lib/xvfb.sh
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  xvfb_stop
 }
 trap cleanup EXIT
 
-# A display of our own when there is none; Xvfb picks a free number and
-# writes it to the given descriptor once it accepts connections.
-if [ -z "${DISPLAY:-}" ]; then
-  number_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$number_file" >/dev/null 2>&1 &
-  pids+=($!)
-  for _ in $(seq 300); do [ -s "$number_file" ] && break; sleep 0.1; done
-  [ -s "$number_file" ] || { echo "Xvfb did not start" >&2; exit 1; }
-  export DISPLAY=":$(head -n 1 "$number_file")"
-  rm -f "$number_file"
-fi
+# A display of our own when there is none.
+[ -n "${DISPLAY:-}" ] || xvfb_start
 
 mkdir -p "$out"
 (cd models && exec "$viewer") &
 viewer_pid=$!
 pids=("$viewer_pid" "${pids[@]}")
 
-wid=""
-for _ in $(seq 300); do
-  wid=$(xdotool search --name "^$title\$" 2>/dev/null | head -n 1 || true)
-  [ -n "$wid" ] && break
-  kill -0 "$viewer_pid" 2>/dev/null || { echo "the viewer ended early" >&2; exit 1; }
-  sleep 0.1
-done
-[ -n "$wid" ] || { echo "no window titled \"$title\"" >&2; exit 1; }
+wid=$(wait_window "$title" "$viewer_pid")
 xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
 sleep 1
 

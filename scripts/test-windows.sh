@@ -107,7 +107,7 @@ run_unit() {
   # The animation evaluator's digests of every frame of the real animated
   # files: the same bits as the Linux build's, on the same files whether or
   # not CTest's set-up test has fetched them.
-  [ -x build/bin/animation_tests ] || cmake --build build --target animation_tests
+  linux_program animation_tests
   local models
   for models in build build-windows; do
     sh tests/scene/fetch_assimp_testmodels.sh "$root/$models/assimp-testmodels"
@@ -126,11 +126,13 @@ run_unit() {
   fi
 }
 
-# The Linux build of a program, to compare with; built when missing.
+# The Linux build of a program, to compare with; built when missing, in
+# build/ as scripts/test.sh configures it.
 linux_program() {
   if [ ! -x "build/bin/$1" ]; then
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSALY_TESTS=OFF >/dev/null
-    cmake --build build --target "$1"
+    scripts/install-deps.sh test
+    cmake --preset release >/dev/null
+    cmake --build --preset release --target "$1"
   fi
 }
 
@@ -184,21 +186,12 @@ run_convert() {
   # Two models whose textures are found: one a TGA (re-encoded as PNG by
   # each build's own encoder), one a PNG (embedded as it is).
   cp models/F16.ASE models/A10.ASE "$work/in/textured/"
-  python3 - "$work/in/textured" <<'PY'
-import struct, sys, zlib
-folder = sys.argv[1]
-w, h = 16, 8
-rgb = [[((x * 16) % 256, (y * 32) % 256, ((x + y) * 8) % 256) for x in range(w)] for y in range(h)]
-# TGA: uncompressed true colour, top row first, BGR.
-tga = struct.pack('<BBBHHBHHHHBB', 0, 0, 2, 0, 0, 0, 0, 0, w, h, 24, 0x20)
-tga += bytes(c for row in rgb for (r, g, b) in row for c in (b, g, r))
-open(folder + '/f16_grey.tga', 'wb').write(tga)
-def chunk(kind, data):
-    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
-raw = b''.join(b'\0' + bytes(c for (r, g, b) in row for c in (r, g, b)) for row in rgb)
-png = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 2, 0, 0, 0))
-png += chunk(b'IDAT', zlib.compress(raw)) + chunk(b'IEND', b'')
-open(folder + '/a10_grey.png', 'wb').write(png)
+  PYTHONDONTWRITEBYTECODE=1 PYTHONPATH=tests/support/python python3 - "$work/in/textured" <<'PY'
+import sys
+from tessaly_testlib import images
+colour = lambda x, y: ((x * 16) % 256, (y * 32) % 256, ((x + y) * 8) % 256)
+images.write_tga(sys.argv[1] + "/f16_grey.tga", 16, 8, colour, top_first=True)
+images.write_png(sys.argv[1] + "/a10_grey.png", 16, 8, colour)
 PY
   sed -i 's/a10_grey.tga/a10_grey.png/' "$work/in/textured/A10.ASE"
   local count=0 file name linux_code windows_code

@@ -6,22 +6,35 @@
 # sanitizers, each fuzz target for a minute, builds the Debian packages,
 # checked by lintian, and runs the Windows build's tests under Wine
 # (TESSALY_SKIP_WINDOWS=1 leaves those out).
+#
+#   scripts/test.sh            all of it
+#   scripts/test.sh --suite    the packages, the native build, the page and
+#                              the CTest suite alone
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+suite_only=0
+case "${1:-}" in
+  --suite) suite_only=1 ;;
+  -h | --help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  "") ;;
+  *) echo "usage: $0 [--suite]" >&2; exit 2 ;;
+esac
 
 scripts/install-deps.sh test
 # The npm packages of the glTF checks, from web/package-lock.json.
 scripts/npm-install.sh
 
 jobs=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSALY_TESTS=ON
-cmake --build build -j "$jobs"
+cmake --preset release
+cmake --build --preset release -j "$jobs"
 
 # The page (out/tessaly-web/, with emscripten), which the suite's web_page
 # test drives.
 scripts/build-web.sh
 
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --preset release -j "$jobs"
+[ "$suite_only" -eq 0 ] || exit 0
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
 # then a short run of each fuzz target.

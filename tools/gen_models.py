@@ -19,7 +19,8 @@ import sys
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from ase_writer import Material, MeshPart, write_ase  # noqa: E402
+import model_mesh  # noqa: E402
+from model_mesh import MeshPart, write_ase  # noqa: E402
 from model_parts import (blade, body, box, fin, lifting_surface, loft, revolve,  # noqa: E402
                          wing)
 
@@ -27,12 +28,12 @@ MODEL_NAMES = ["AH64", "A10", "MIG21", "F16", "F117A", "F22"]
 
 
 def materials(body_rgb, glass_rgb, dark_rgb, bitmap):
-    return (Material("Body", body_rgb, specular=(0.35, 0.35, 0.35), shine=0.3,
-                     shine_strength=0.15, bitmap=bitmap),
-            Material("Glass", glass_rgb, specular=(0.7, 0.7, 0.7), shine=0.6,
-                     shine_strength=0.8),
-            Material("Dark", dark_rgb, specular=(0.15, 0.15, 0.15), shine=0.1,
-                     shine_strength=0.05))
+    return (model_mesh.material("Body", body_rgb, specular=(0.35, 0.35, 0.35), shine=0.3,
+                                shine_strength=0.15, bitmap=bitmap),
+            model_mesh.material("Glass", glass_rgb, specular=(0.7, 0.7, 0.7), shine=0.6,
+                                shine_strength=0.8),
+            model_mesh.material("Dark", dark_rgb, specular=(0.15, 0.15, 0.15), shine=0.1,
+                                shine_strength=0.05))
 
 
 class Model:

@@ -21,17 +21,18 @@ $DISPLAY), screenshots into $TESSALY_E2E_SHOTS/file_renderer/, exit code
 import math
 import os
 import re
-import struct
 import sys
 import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "python"))
 
-import viewer_harness as vh  # noqa: E402
-import xharness as xh  # noqa: E402
-from viewer_harness import BG, BG_TOLERANCE, wait_title  # noqa: E402
-from xharness import check, log  # noqa: E402
+from tessaly_testlib import ase_text as ase  # noqa: E402
+from tessaly_testlib import images  # noqa: E402
+from tessaly_testlib import viewer_harness as vh  # noqa: E402
+from tessaly_testlib import xharness as xh  # noqa: E402
+from tessaly_testlib.viewer_harness import BG, BG_TOLERANCE, wait_title  # noqa: E402
+from tessaly_testlib.xharness import check, log  # noqa: E402
 
 # The checker's two colours, in bytes.
 CHECKER_A = (255, 255, 0)  # yellow
@@ -40,69 +41,8 @@ CHECKER_B = (0, 64, 255)   # blue
 
 def tga_checkerboard(path, size=8, square=2):
     """An uncompressed 24-bit TGA file: squares of the two checker colours."""
-    header = struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, size, size, 24, 0)
-    body = bytearray()
-    for y in range(size):
-        for x in range(size):
-            r, g, b = CHECKER_A if (x // square + y // square) % 2 == 0 else CHECKER_B
-            body += bytes((b, g, r))
-    with open(path, "wb") as fh:
-        fh.write(header + bytes(body))
-
-
-def material(number, diffuse, ambient=None, bitmap=None, subs=()):
-    """The text of "*MATERIAL number { ... }"; subs are further material
-    bodies written as "*SUBMATERIAL k"."""
-    f = lambda c: " ".join("%.4f" % x for x in c)
-    lines = ["\t*MATERIAL %d {" % number] if number is not None else []
-    lines += ['\t\t*MATERIAL_NAME "m%s"' % number, "\t\t*MATERIAL_AMBIENT " + f(ambient or diffuse),
-              "\t\t*MATERIAL_DIFFUSE " + f(diffuse), "\t\t*MATERIAL_SPECULAR 0.0000 0.0000 0.0000",
-              "\t\t*MATERIAL_SHINE 0.0000"]
-    if bitmap:
-        lines += ["\t\t*MAP_DIFFUSE {", '\t\t\t*MAP_CLASS "Bitmap"', '\t\t\t*BITMAP "%s"' % bitmap,
-                  "\t\t\t*UVW_U_OFFSET 0.0000", "\t\t\t*UVW_V_OFFSET 0.0000", "\t\t}"]
-    if subs:
-        lines.append("\t\t*NUMSUBMTLS %d" % len(subs))
-        for k, sub in enumerate(subs):
-            lines.append("\t\t*SUBMATERIAL %d {" % k)
-            lines += ["\t" + line for line in sub]
-            lines.append("\t\t}")
-    lines.append("\t}")
-    return lines
-
-
-def sub_body(diffuse):
-    return material(None, diffuse)[:-1]
-
-
-def mesh_object(name, verts, faces, smoothing, mtlids=None, tverts=None, tfaces=None):
-    """A *GEOMOBJECT with material 0; smoothing is the text after
-    *MESH_SMOOTHING (empty for none)."""
-    f = lambda x: "%.5f" % x
-    out = ["*GEOMOBJECT {", '\t*NODE_NAME "%s"' % name, "\t*MESH {",
-           "\t\t*MESH_NUMVERTEX %d" % len(verts), "\t\t*MESH_NUMFACES %d" % len(faces),
-           "\t\t*MESH_VERTEX_LIST {"]
-    out += ["\t\t\t*MESH_VERTEX %d\t%s" % (i, "\t".join(map(f, v))) for i, v in enumerate(verts)]
-    out += ["\t\t}", "\t\t*MESH_FACE_LIST {"]
-    for i, (a, b, c) in enumerate(faces):
-        out.append("\t\t\t*MESH_FACE %d:  A: %d B: %d C: %d AB: 1 BC: 1 CA: 1\t*MESH_SMOOTHING %s"
-                   "\t*MESH_MTLID %d" % (i, a, b, c, smoothing, mtlids[i] if mtlids else 0))
-    out.append("\t\t}")
-    if tverts:
-        out += ["\t\t*MESH_NUMTVERTEX %d" % len(tverts), "\t\t*MESH_TVERTLIST {"]
-        out += ["\t\t\t*MESH_TVERT %d\t%s\t%s\t0.0000" % (i, f(u), f(v)) for i, (u, v) in enumerate(tverts)]
-        out += ["\t\t}", "\t\t*MESH_NUMTVFACES %d" % len(tfaces), "\t\t*MESH_TFACELIST {"]
-        out += ["\t\t\t*MESH_TFACE %d\t%d\t%d\t%d" % (i, a, b, c) for i, (a, b, c) in enumerate(tfaces)]
-        out.append("\t\t}")
-    out += ["\t}", "\t*MATERIAL_REF 0", "}"]
-    return out
-
-
-def document(materials, objects):
-    return "\n".join(["*3DSMAX_ASCIIEXPORT\t200", "*MATERIAL_LIST {",
-                      "\t*MATERIAL_COUNT %d" % len(materials)]
-                     + [line for m in materials for line in m] + ["}"]
-                     + [line for o in objects for line in o] + [""])
+    images.write_tga(path, size, size, lambda x, y: CHECKER_A if (x // square + y // square) % 2 == 0
+                     else CHECKER_B)
 
 
 def cube():
@@ -116,12 +56,14 @@ def cube():
     return verts, faces
 
 
+SQUARE_UVS = [(0, 0), (1, 0), (1, 1), (0, 1)]
+SQUARE_TFACES = [(0, 1, 2), (0, 2, 3)] * 6
+
+
 def cube_with_texture(bitmap):
     verts, faces = cube()
-    tverts = [(0, 0), (1, 0), (1, 1), (0, 1)]
-    tfaces = [(0, 1, 2), (0, 2, 3)] * 6
-    return document([material(0, (1, 1, 1), bitmap=bitmap)],
-                    [mesh_object("checker", verts, faces, "", tverts=tverts, tfaces=tfaces)])
+    return ase.scene_text([ase.Material("m0", (1, 1, 1), bitmap=bitmap)],
+                          [ase.triangles("checker", verts, faces, "", uvs=SQUARE_UVS, tfaces=SQUARE_TFACES)])
 
 
 def cube_with_sub_materials():
@@ -129,9 +71,9 @@ def cube_with_sub_materials():
     # Red on the X sides, top and bottom; green on the Y sides: whichever
     # way it turns, both show. MTLID 2 is 0 again (2 mod 2).
     mtlids = [2, 2, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0]
-    subs = [sub_body((1, 0, 0)), sub_body((0, 1, 0))]
-    return document([material(0, (1, 1, 1), subs=subs)],
-                    [mesh_object("box", verts, faces, "1", mtlids=mtlids)])
+    subs = [ase.Material("red", (1, 0, 0)), ase.Material("green", (0, 1, 0))]
+    return ase.scene_text([ase.Material("m0", (1, 1, 1), subs=subs)],
+                          [ase.triangles("box", verts, faces, "1", mtlids=mtlids)])
 
 
 def sphere(smoothing):
@@ -155,18 +97,15 @@ def sphere(smoothing):
         for j in range(slices):
             faces.append((ring(i, j), ring(i + 1, j), ring(i + 1, j + 1)))
             faces.append((ring(i, j), ring(i + 1, j + 1), ring(i, j + 1)))
-    return document([material(0, (0.6, 0.7, 1.0))],
-                    [mesh_object("sphere", verts, faces, "1" if smoothing else "")])
+    return ase.scene_text([ase.Material("m0", (0.6, 0.7, 1.0))],
+                          [ase.triangles("sphere", verts, faces, "1" if smoothing else "")])
 
 
 def red_cube_in_group():
     verts, faces = cube()
-    group = ['*GROUP "outer" {', '\t*GROUP "inner" {']
-    tverts = [(0, 0), (1, 0), (1, 1), (0, 1)]
-    tfaces = [(0, 1, 2), (0, 2, 3)] * 6
-    group += ["\t\t" + line for line in mesh_object("grouped", verts, faces, "1", tverts=tverts, tfaces=tfaces)]
-    group += ["\t}", "}"]
-    return document([material(0, (1, 0, 0), ambient=(1, 0, 0), bitmap="maps\\nothere.tga")], [group])
+    grouped = ase.triangles("grouped", verts, faces, "1", uvs=SQUARE_UVS, tfaces=SQUARE_TFACES)
+    return ase.scene_text([ase.Material("m0", (1, 0, 0), ambient=(1, 0, 0), bitmap="maps\\nothere.tga")],
+                          [ase.group("outer", [ase.group("inner", [grouped])])])
 
 
 FILES = ["1_checker.ase", "2_sub_materials.ase", "3_smooth_sphere.ase", "4_faceted_sphere.ase",
@@ -300,12 +239,5 @@ def test_renderer(viewer_path):
             check("checker" not in err.lower(), "the checker texture was reported:\n" + err)
 
 
-def main(argv):
-    if len(argv) != 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    return xh.run_test(test_renderer, [os.path.abspath(argv[1])])
-
-
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(xh.run_on_paths(__doc__, test_renderer, sys.argv, 1, 1))

@@ -24,7 +24,7 @@ CORPUS is the folder of real ASE files. Each test starts a private Xvfb
 (windows of tests running side by side on one screen without a window
 manager would cover each other); TESSALY_E2E_DISPLAY=existing uses $DISPLAY
 instead, e.g. to watch. The viewer runs with LIBGL_ALWAYS_SOFTWARE=1 in a
-temporary folder of small test models (models.py). Screenshots go to
+temporary folder of small test models (tessaly_testlib/e2e_models.py). Screenshots go to
 $TESSALY_E2E_SHOTS/<test>/ when that is set. Exit code 0 on success, 1 on
 failure, 77 when the test cannot run here.
 """
@@ -37,12 +37,13 @@ import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "python"))
 
-import models  # noqa: E402
 import scenarios  # noqa: E402
-import viewer_harness as vh  # noqa: E402
-import xharness as xh  # noqa: E402
-from xharness import check, log  # noqa: E402
+from tessaly_testlib import e2e_models as models  # noqa: E402
+from tessaly_testlib import viewer_harness as vh  # noqa: E402
+from tessaly_testlib import xharness as xh  # noqa: E402
+from tessaly_testlib.xharness import check, log  # noqa: E402
 
 
 # --- errors: the scenario, then a box that cannot be shown ----------------------

@@ -38,11 +38,12 @@ import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "python"))
 
 import scenarios  # noqa: E402
-import viewer_harness as vh  # noqa: E402
-import xharness as xh  # noqa: E402
-from xharness import check, log  # noqa: E402
+from tessaly_testlib import viewer_harness as vh  # noqa: E402
+from tessaly_testlib import xharness as xh  # noqa: E402
+from tessaly_testlib.xharness import check, log  # noqa: E402
 
 # The first line of the error box: the error's class and where it was raised.
 ADDRESS = r"Exception EParseError in module tessaly\.exe at [0-9A-F]{16}\.\n"

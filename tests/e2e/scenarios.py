@@ -22,13 +22,13 @@ import statistics
 import subprocess
 import time
 
-import models
 import scenes
-import xharness as xh
-from viewer_harness import (BG, BG_TOLERANCE, check_alive, framed, median_height, model_share,
+from tessaly_testlib import e2e_models as models
+from tessaly_testlib import xharness as xh
+from tessaly_testlib.viewer_harness import (BG, BG_TOLERANCE, check_alive, framed, median_height, model_share,
                             shows_file_mode_model, top_colours, wait_first_frame, wait_height, wait_model,
                             wait_shot, wait_title, write_files)
-from xharness import check, log
+from tessaly_testlib.xharness import check, log
 
 
 # --- interactive: the default view driven by real input ------------------------

@@ -18,7 +18,7 @@ rises and turns above a still green plate.
 import colorsys
 import math
 
-from e2e_file_renderer import document, material, mesh_object, sub_body
+from tessaly_testlib import ase_text as ase
 
 # name -> (diffuse colour, its hue in degrees)
 COLOURS = {
@@ -33,18 +33,6 @@ COLOURS = {
 
 
 # --- Geometry ----------------------------------------------------------------
-
-def _sub(a, b):
-    return tuple(x - y for x, y in zip(a, b))
-
-
-def _cross(a, b):
-    return (a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0])
-
-
-def _dot(a, b):
-    return sum(x * y for x, y in zip(a, b))
-
 
 class Mesh:
     """Vertices and faces of one object, in one colour."""
@@ -61,8 +49,8 @@ class Mesh:
     def triangle(self, a, b, c, facing=None):
         """A face; with `facing`, wound so that its front looks that way."""
         if facing is not None:
-            n = _cross(_sub(self.verts[b], self.verts[a]), _sub(self.verts[c], self.verts[a]))
-            if _dot(n, facing) < 0:
+            n = ase.cross(ase.sub(self.verts[b], self.verts[a]), ase.sub(self.verts[c], self.verts[a]))
+            if ase.dot(n, facing) < 0:
                 b, c = c, b
         self.faces.append((a, b, c))
 
@@ -94,15 +82,20 @@ def box(name, colour, lo, hi, n=1):
     return mesh
 
 
-def to_ase(meshes):
-    """One document: a material whose sub-materials are the colours used."""
+def to_ase(meshes, scene_lines=(), extras=None):
+    """One document: a material whose sub-materials are the colours used.
+    `extras` maps an object's name to its node transform and what follows
+    its mesh (tm, after_mesh)."""
     names = []
     for m in meshes:
         if m.colour not in names:
             names.append(m.colour)
-    objects = [mesh_object(m.name, m.verts, m.faces, "", mtlids=[names.index(m.colour)] * len(m.faces))
+    extras = extras or {}
+    objects = [ase.triangles(m.name, m.verts, m.faces, "", mtlids=[names.index(m.colour)] * len(m.faces),
+                             tm=extras.get(m.name, (None, ()))[0], after_mesh=extras.get(m.name, (None, ()))[1])
                for m in meshes]
-    return document([material(0, (1, 1, 1), subs=[sub_body(COLOURS[c][0]) for c in names])], objects)
+    subs = [ase.Material(c, COLOURS[c][0]) for c in names]
+    return ase.scene_text([ase.Material("colours", (1, 1, 1), subs=subs)], objects, scene_lines)
 
 
 # --- Scenes ------------------------------------------------------------------
@@ -179,31 +172,19 @@ def animated_scene(frames=30, rise=8.0, turn=0.1):
     block on one corner, whose picture changes however the view turns. The
     spin of file mode turns about that vertical too, so the cube's height on
     the screen tells its pose whatever the spin has done."""
-    text = to_ase([box("mover", "red", (-1, -1, -1), (1, 1, 1)),
+    samples = range(frames + 1)
+    animation = ase.block("*TM_ANIMATION", ['*NODE_NAME "mover"']
+                          + ase.block("*CONTROL_POS_TRACK", [
+                              "*CONTROL_POS_SAMPLE %d\t0.0000\t0.0000\t%s" % (160 * f, ase.num(rise * f / frames))
+                              for f in samples])
+                          + ase.block("*CONTROL_ROT_TRACK", [
+                              "*CONTROL_ROT_SAMPLE %d\t0.0000\t0.0000\t1.0000\t%s" % (160 * f, ase.num(turn if f else 0))
+                              for f in samples]))
+    mover = (ase.node_tm("mover", rotation_axis=(0, 0, 1), inherit=False), animation)
+    return to_ase([box("mover", "red", (-1, -1, -1), (1, 1, 1)),
                    box("plate", "green", (-5, -3, -2.5), (5, 3, -2)),
-                   box("marker", "green", (3, 1, -2), (5, 3, 0))])
-    scene = ["*SCENE {", "\t*SCENE_FIRSTFRAME 0", "\t*SCENE_LASTFRAME %d" % frames,
-             "\t*SCENE_FRAMESPEED 30", "\t*SCENE_TICKSPERFRAME 160", "}"]
-    node_tm = ["\t*NODE_TM {", '\t\t*NODE_NAME "mover"', "\t\t*TM_ROW0 1.0000\t0.0000\t0.0000",
-               "\t\t*TM_ROW1 0.0000\t1.0000\t0.0000", "\t\t*TM_ROW2 0.0000\t0.0000\t1.0000",
-               "\t\t*TM_ROW3 0.0000\t0.0000\t0.0000", "\t\t*TM_POS 0.0000\t0.0000\t0.0000",
-               "\t\t*TM_ROTAXIS 0.0000\t0.0000\t1.0000", "\t\t*TM_ROTANGLE 0.0000",
-               "\t\t*TM_SCALE 1.0000\t1.0000\t1.0000", "\t\t*TM_SCALEAXIS 0.0000\t0.0000\t0.0000",
-               "\t\t*TM_SCALEAXISANG 0.0000", "\t}"]
-    animation = ["\t*TM_ANIMATION {", '\t\t*NODE_NAME "mover"', "\t\t*CONTROL_POS_TRACK {"]
-    animation += ["\t\t\t*CONTROL_POS_SAMPLE %d\t0.0000\t0.0000\t%.4f" % (160 * f, rise * f / frames)
-                  for f in range(frames + 1)]
-    animation += ["\t\t}", "\t\t*CONTROL_ROT_TRACK {"]
-    animation += ["\t\t\t*CONTROL_ROT_SAMPLE %d\t0.0000\t0.0000\t1.0000\t%.4f" % (160 * f, turn if f else 0)
-                  for f in range(frames + 1)]
-    animation += ["\t\t}", "\t}"]
-    lines = text.split("\n")
-    name_at = lines.index('\t*NODE_NAME "mover"')
-    end_at = lines.index("}", name_at)  # the mover's block ends first
-    lines[end_at:end_at] = animation
-    lines[name_at + 1:name_at + 1] = node_tm
-    lines[1:1] = scene
-    return "\n".join(lines)
+                   box("marker", "green", (3, 1, -2), (5, 3, 0))],
+                  ase.scene(last=frames), {"mover": mover})
 
 
 SCENES = {"1_quad.ase": quad_scene, "2_tilt.ase": tilt_scene, "3_aircraft.ase": aircraft_scene,

@@ -21,10 +21,11 @@ import tempfile
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "support", "python"))
 
 import compare_shots as cs  # noqa: E402
-import gltf_samples as gs  # noqa: E402
-from case_table import report, run_problems  # noqa: E402
+from tessaly_testlib import images  # noqa: E402
+from tessaly_testlib.case_table import report, run_problems  # noqa: E402
 
 W, H = 240, 180
 BG = cs.DEFAULT_BACKGROUND
@@ -132,7 +133,7 @@ CASES = [
 def write_png(path, picture):
     rows = [[cs.rgb(v) for v in picture.pixels[y * W:(y + 1) * W]] for y in range(picture.height)]
     with open(path, "wb") as fh:
-        fh.write(gs.png(picture.width, picture.height, rows))
+        fh.write(images.png(picture.width, picture.height, rows))
 
 
 def command_line_cases(folder):

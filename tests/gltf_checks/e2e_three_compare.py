@@ -17,78 +17,23 @@ here (no X server, no browser).
 
 import json
 import os
-import re
 import subprocess
 import sys
-import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+sys.path.insert(0, os.path.join(HERE, "..", "support", "python"))
 
 import compare_shots as cs  # noqa: E402
-import viewer_harness as vh  # noqa: E402
-import xharness as xh  # noqa: E402
-from xharness import check, log  # noqa: E402
+from tessaly_testlib import viewer_harness as vh  # noqa: E402
+from tessaly_testlib import xharness as xh  # noqa: E402
+from tessaly_testlib.programs import run  # noqa: E402
+from tessaly_testlib.xharness import check, log  # noqa: E402
 
 RENDERER = os.path.join(HERE, "render_three.mjs")
 # The viewer's clear colour, as OpenGL takes it and in bytes.
 CLEAR = "0.5,0.7,0.8"
-
-
-def run(command, what, timeout=600):
-    proc = subprocess.run(command, capture_output=True, text=True, errors="replace", timeout=timeout)
-    check(proc.returncode == 0, "%s gave exit code %d:\n%s%s" % (what, proc.returncode, proc.stdout, proc.stderr))
-    return proc.stdout
-
-
-def steady_shot(display, viewer, timeout):
-    """A screenshot once the model is drawn and two frames a moment apart
-    are the same."""
-    def probe():
-        vh.check_alive(viewer)
-        first = display.screenshot(viewer.window)
-        if not (vh.framed(first) and first.foreground_fraction(vh.BG, vh.BG_TOLERANCE)):
-            return None
-        time.sleep(0.3)
-        second = display.screenshot(viewer.window)
-        return second if second.pixels == first.pixels else None
-    return xh.wait_for("a steady frame", probe, timeout, interval=0.2)
-
-
-def file_mode_shot(launcher, display, folder, model, title_tail=""):
-    """File mode's steady picture of the model; its title must be the
-    file's, followed by the pattern title_tail (warnings, say). An animated
-    file is paused and stepped to its first frame, the pose a glTF viewer
-    shows at time 0."""
-    name = os.path.basename(model)
-    start = re.escape("%s (1/1) - Tessaly" % name) + title_tail
-    with launcher.run(display, folder, ["--no-spin", model], file_mode=True) as viewer:
-        viewer.wait_window(launcher.profile.start)
-        title = vh.wait_title(viewer, start + r"( - frame \d+/\d+)?", launcher.profile.frame)
-        launcher.check_window(display, viewer)
-        if re.search(r" - frame \d+/\d+$", title):
-            first_frame(display, viewer, start, launcher.profile.frame)
-        return steady_shot(display, viewer, launcher.profile.frame)
-
-
-def first_frame(display, viewer, start, timeout):
-    """Pauses a playing file and steps it to its first frame by its keys:
-    "." then "," put it on the whole frame the title gives, then the
-    shorter way round to frame 1."""
-    frame_pattern = start + r" - frame (\d+)/(\d+)"
-    display.key("space")
-    time.sleep(0.3)
-    frame, count = map(int, re.fullmatch(frame_pattern, viewer.title()).groups())
-    for key in ("period", "comma"):
-        display.key(key)
-    vh.wait_title(viewer, start + " - frame %d/%d" % (frame, count), timeout)
-    back = frame - 1
-    key, presses = ("comma", back) if back <= count - back else ("period", count - back)
-    for _ in range(presses):
-        display.key(key)
-    vh.wait_title(viewer, start + " - frame 1/%d" % count, timeout)
 
 
 def test_models(viewer_path, converter, starting_view, node, chromium, *models):
@@ -100,7 +45,7 @@ def test_models(viewer_path, converter, starting_view, node, chromium, *models):
     with xh.temp_folder("three") as folder, xh.open_display() as display:
         for model in models:
             name = os.path.splitext(os.path.basename(model))[0]
-            gl = file_mode_shot(launcher, display, folder, model)
+            gl = vh.file_mode_shot(launcher, display, folder, model)
             shots.save(gl, name + "-file-mode")
 
             glb = os.path.join(folder, name + ".glb")
@@ -121,12 +66,5 @@ def test_models(viewer_path, converter, starting_view, node, chromium, *models):
     check(not failures, "\n".join(failures))
 
 
-def main(argv):
-    if len(argv) < 7:
-        print(__doc__, file=sys.stderr)
-        return 2
-    return xh.run_test(test_models, [os.path.abspath(a) for a in argv[1:]])
-
-
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(xh.run_on_paths(__doc__, test_models, sys.argv, 6))

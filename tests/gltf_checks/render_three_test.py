@@ -20,10 +20,11 @@ import tempfile
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "support", "python"))
 
 import compare_shots as cs  # noqa: E402
-import gltf_samples as gs  # noqa: E402
-from case_table import report, run_problems  # noqa: E402
+from tessaly_testlib import gltf_samples as gs  # noqa: E402
+from tessaly_testlib.case_table import report, run_problems  # noqa: E402
 
 RENDERER = os.path.join(HERE, "render_three.mjs")
 BG = cs.DEFAULT_BACKGROUND

@@ -18,9 +18,10 @@ import tempfile
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "support", "python"))
 
-import gltf_samples as gs  # noqa: E402
-from case_table import report, run_problems  # noqa: E402
+from tessaly_testlib import gltf_samples as gs  # noqa: E402
+from tessaly_testlib.case_table import report, run_problems  # noqa: E402
 
 RUNNER = os.path.join(HERE, "validate.mjs")
 

@@ -21,6 +21,11 @@ import subprocess
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "python"))
+
+from tessaly_testlib.ase_text import cross, dot, sub  # noqa: E402
+
 MODELS = ["AH64", "A10", "MIG21", "F16", "F117A", "F22"]
 MIN_FACES, MAX_FACES = 1000, 20000
 MIN_LENGTH, MAX_LENGTH = 10.0, 14.0
@@ -45,18 +50,6 @@ def regen(generator, models_dir):
                 errors.append("%s: differs from the generator's output; rerun "
                               "tools/gen_models.py" % name)
         return errors
-
-
-def sub(a, b):
-    return (a[0] - b[0], a[1] - b[1], a[2] - b[2])
-
-
-def cross(a, b):
-    return (a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0])
-
-
-def dot(a, b):
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]
 
 
 def check_part(label, obj, materials):

@@ -34,20 +34,22 @@ import shutil
 import struct
 import subprocess
 import sys
-import zlib
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "gltf_checks"))
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+sys.path.insert(0, os.path.join(HERE, "..", "support", "python"))
 
 import compare_shots as cs  # noqa: E402
-import e2e_three_compare as three  # noqa: E402
-import viewer_harness as vh  # noqa: E402
-import xharness as xh  # noqa: E402
-from xharness import check, log  # noqa: E402
+from tessaly_testlib import images, programs  # noqa: E402
+from tessaly_testlib import viewer_harness as vh  # noqa: E402
+from tessaly_testlib import xharness as xh  # noqa: E402
+from tessaly_testlib.xharness import check, log  # noqa: E402
 
 DRIVER = os.path.join(HERE, "page_driver.mjs")
+# Seconds any one program may take: building the page, or a browser on a
+# busy machine.
+LONG = 1800
 TEXTURED = "06_assimp_uvtransform_rot72_mirror.ase"
 ANIMATED = "03_assimp_anim2.ase"
 BROKEN = "35_trenchbroom_player_missing_brace.ase"
@@ -55,17 +57,6 @@ BROKEN = "35_trenchbroom_player_missing_brace.ase"
 # state it switches, the file).
 KEYS = [("S", "smoothing", "F16.ASE"), ("W", "wireframe", "F16.ASE"),
         ("T", "textures", TEXTURED)]
-
-
-def png(path, width, height, pixel):
-    """Writes an RGB PNG whose pixel (x, y) is pixel(x, y)."""
-    rows = b"".join(b"\0" + bytes(c for x in range(width) for c in pixel(x, y)) for y in range(height))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-    with open(path, "wb") as fh:
-        fh.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-                 + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
 def cases(root, folder, corpus, models):
@@ -80,7 +71,7 @@ def cases(root, folder, corpus, models):
     os.makedirs(textured)
     shutil.copy(os.path.join(corpus, TEXTURED), textured)
     image = os.path.join(textured, "UVTransformTestImg.png")
-    png(image, 64, 64, lambda x, y: (220, 40, 30) if (x // 8 + y // 8) % 2 else (40, 60, 200))
+    images.write_png(image, 64, 64, lambda x, y: (220, 40, 30) if (x // 8 + y // 8) % 2 else (40, 60, 200))
     table.append(("textured", [[os.path.join(textured, TEXTURED)], [image]], os.path.join(textured, TEXTURED),
                   "picture"))
     table.append(("animated", [[os.path.join(corpus, ANIMATED)]], os.path.join(corpus, ANIMATED), "animation"))
@@ -105,21 +96,16 @@ def cases(root, folder, corpus, models):
     return table
 
 
-def run(command, what, cwd=None, timeout=1800):
-    proc = subprocess.run(command, capture_output=True, text=True, errors="replace", timeout=timeout, cwd=cwd)
-    return proc
-
-
 def dump_lines(dump, model):
     """The lines `tessaly-dump --recover` prints for the file, named by its
     file name as the page names a dropped file."""
-    proc = run([dump, "--recover", os.path.basename(model)], "tessaly-dump", cwd=os.path.dirname(model))
+    proc = programs.run([dump, "--recover", os.path.basename(model)], timeout=LONG, cwd=os.path.dirname(model))
     return [line for line in proc.stderr.splitlines() if line]
 
 
 def converted(converter, model, folder):
     out = os.path.join(folder, os.path.splitext(os.path.basename(model))[0] + ".glb")
-    proc = run([converter, "-o", out, model], "tessaly-convert")
+    proc = programs.run([converter, "-o", out, model], timeout=LONG)
     return out if proc.returncode == 0 and os.path.exists(out) else None
 
 
@@ -144,8 +130,8 @@ def drive(node, chromium, page, plan, out):
     plan_file = os.path.join(out, "plan.json")
     with open(plan_file, "w") as fh:
         json.dump(plan, fh, indent=1)
-    proc = run([node, DRIVER, "--page", page, "--plan", plan_file, "--out", out, "--chromium", chromium],
-               "page_driver.mjs")
+    proc = programs.run([node, DRIVER, "--page", page, "--plan", plan_file, "--out", out, "--chromium", chromium],
+                        timeout=LONG)
     report_file = os.path.join(out, "report.json")
     check(proc.returncode == 0 and os.path.exists(report_file),
           "page_driver.mjs gave exit code %d:\n%s%s" % (proc.returncode, proc.stdout, proc.stderr))
@@ -160,7 +146,7 @@ def test_page(root, viewer_path, converter, dump, node, chromium, corpus, *model
         raise xh.Unavailable("emscripten (emcc) is not installed: the page cannot be built")
     if not os.path.exists(chromium):
         raise xh.Unavailable("no browser at %s" % chromium)
-    build = run([os.path.join(root, "scripts", "build-web.sh")], "build-web.sh")
+    build = programs.run([os.path.join(root, "scripts", "build-web.sh")], timeout=LONG)
     check(build.returncode == 0, "scripts/build-web.sh failed:\n%s%s" % (build.stdout, build.stderr))
     page = os.path.join(root, "out", "tessaly-web", "index.html")
     launcher = vh.Launcher(viewer_path)
@@ -250,7 +236,7 @@ def test_page(root, viewer_path, converter, dump, node, chromium, corpus, *model
 
             if kind == "bytes" or state["glbBytes"] == 0 or "nothing to draw" in state["title"]:
                 continue
-            gl = three.file_mode_shot(launcher, display, folder, model, " - .*" if kind == "broken" else "")
+            gl = vh.file_mode_shot(launcher, display, folder, model, " - .*" if kind == "broken" else "")
             picture = cs.read_png(by_label[label]["picture"])
             result = cs.compare(gl, picture, vh.BG)
             log("%s: %s" % (name, cs.summary(result)))
@@ -320,12 +306,5 @@ def test_page(root, viewer_path, converter, dump, node, chromium, corpus, *model
     check(not failures, "\n".join(failures))
 
 
-def main(argv):
-    if len(argv) < 9:
-        print(__doc__, file=sys.stderr)
-        return 2
-    return xh.run_test(test_page, [os.path.abspath(a) for a in argv[1:]])
-
-
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(xh.run_on_paths(__doc__, test_page, sys.argv, 8))

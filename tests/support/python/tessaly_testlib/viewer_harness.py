@@ -1,5 +1,5 @@
 """What the end-to-end tests know about the viewer on screen, on top of the X
-harness (xharness.py): the clear colour and the shades of the test models,
+harness (xharness): the clear colour and the shades of the test models,
 waiting for a frame, a model, a height or a title, the file mode's viewer, and
 the launcher that starts the viewer and says what differs from one platform
 to another. NativeLauncher starts the Linux binary; e2e_windows.py has the
@@ -13,9 +13,9 @@ import statistics
 import time
 from typing import NamedTuple
 
-import models
-import xharness as xh
-from xharness import check, log
+from . import e2e_models as models
+from . import xharness as xh
+from .xharness import check, log
 
 BG = models.BACKGROUND
 BG_TOLERANCE = 3
@@ -273,3 +273,53 @@ class Launcher:
     def reported_path(self, path):
         """How the viewer's messages name a file found in a folder."""
         return path
+
+
+# --- A steady picture of file mode -------------------------------------------
+
+def steady_shot(display, viewer, timeout):
+    """A screenshot once the model is drawn and two frames a moment apart
+    are the same."""
+    def probe():
+        check_alive(viewer)
+        first = display.screenshot(viewer.window)
+        if not (framed(first) and first.foreground_fraction(BG, BG_TOLERANCE)):
+            return None
+        time.sleep(0.3)
+        second = display.screenshot(viewer.window)
+        return second if second.pixels == first.pixels else None
+    return xh.wait_for("a steady frame", probe, timeout, interval=0.2)
+
+
+def file_mode_shot(launcher, display, folder, model, title_tail=""):
+    """File mode's steady picture of the model; its title must be the
+    file's, followed by the pattern title_tail (warnings, say). An animated
+    file is paused and stepped to its first frame, the pose a glTF viewer
+    shows at time 0."""
+    name = os.path.basename(model)
+    start = re.escape("%s (1/1) - Tessaly" % name) + title_tail
+    with launcher.run(display, folder, ["--no-spin", model], file_mode=True) as viewer:
+        viewer.wait_window(launcher.profile.start)
+        title = wait_title(viewer, start + r"( - frame \d+/\d+)?", launcher.profile.frame)
+        launcher.check_window(display, viewer)
+        if re.search(r" - frame \d+/\d+$", title):
+            first_frame(display, viewer, start, launcher.profile.frame)
+        return steady_shot(display, viewer, launcher.profile.frame)
+
+
+def first_frame(display, viewer, start, timeout):
+    """Pauses a playing file and steps it to its first frame by its keys:
+    "." then "," put it on the whole frame the title gives, then the
+    shorter way round to frame 1."""
+    frame_pattern = start + r" - frame (\d+)/(\d+)"
+    display.key("space")
+    time.sleep(0.3)
+    frame, count = map(int, re.fullmatch(frame_pattern, viewer.title()).groups())
+    for key in ("period", "comma"):
+        display.key(key)
+    wait_title(viewer, start + " - frame %d/%d" % (frame, count), timeout)
+    back = frame - 1
+    key, presses = ("comma", back) if back <= count - back else ("period", count - back)
+    for _ in range(presses):
+        display.key(key)
+    wait_title(viewer, start + " - frame 1/%d" % count, timeout)

@@ -10,6 +10,8 @@ side of the window to the other.
 import math
 import os
 
+from . import ase_text as ase
+
 BACKGROUND = (128, 179, 204)  # the clear colour 0.5, 0.7, 0.8 in bytes
 
 # The light's ambient term is 3.0 and the light model adds its default 0.2, so a
@@ -59,14 +61,6 @@ def pyramid(number):
     return pyramid_ase(sides, shape, diffuse, ambient, "pyramid%d" % number)
 
 
-def _normal(a, b, c):
-    u = [b[i] - a[i] for i in range(3)]
-    v = [c[i] - a[i] for i in range(3)]
-    n = (u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0])
-    length = math.sqrt(sum(x * x for x in n))
-    return tuple(x / length for x in n)
-
-
 def pyramid_ase(sides, shape, diffuse, ambient, name="pyramid"):
     """The text of an ASE file holding one pyramid: counter-clockwise front
     faces seen from outside, a fan for the base. A lying pyramid is the
@@ -80,35 +74,15 @@ def pyramid_ase(sides, shape, diffuse, ambient, name="pyramid"):
         faces.append((0, 1 + k, 1 + (k + 1) % sides))
     for k in range(1, sides - 1):
         faces.append((1, 1 + k + 1, 1 + k))
-    normals = [_normal(verts[a], verts[b], verts[c]) for a, b, c in faces]
+    normals = [ase.face_normal(verts[a], verts[b], verts[c]) for a, b, c in faces]
     if shape["lying"]:
         turn = lambda p: (p[2], p[1], -p[0])
         verts, normals = [turn(v) for v in verts], [turn(n) for n in normals]
-    f = lambda x: "%.4f" % x
-    out = ["*3DSMAX_ASCIIEXPORT\t200", '*COMMENT "Tessaly end-to-end test model"',
-           "*SCENE {", '\t*SCENE_FILENAME "%s.max"' % name, "\t*SCENE_FIRSTFRAME 0",
-           "\t*SCENE_LASTFRAME 100", "}",
-           "*MATERIAL_LIST {", "\t*MATERIAL_COUNT 1", "\t*MATERIAL 0 {",
-           '\t\t*MATERIAL_NAME "%s"' % name, '\t\t*MATERIAL_CLASS "Standard"',
-           "\t\t*MATERIAL_AMBIENT %s" % " ".join(map(f, ambient)),
-           "\t\t*MATERIAL_DIFFUSE %s" % " ".join(map(f, diffuse)),
-           "\t\t*MATERIAL_SPECULAR 0.0000 0.0000 0.0000",
-           "\t\t*MATERIAL_SHINE 0.0000", "\t}", "}",
-           "*GEOMOBJECT {", '\t*NODE_NAME "%s"' % name, "\t*MESH {", "\t\t*TIMEVALUE 0",
-           "\t\t*MESH_NUMVERTEX %d" % len(verts), "\t\t*MESH_NUMFACES %d" % len(faces),
-           "\t\t*MESH_VERTEX_LIST {"]
-    for i, v in enumerate(verts):
-        out.append("\t\t\t*MESH_VERTEX %d\t%s" % (i, "\t".join(map(f, v))))
-    out += ["\t\t}", "\t\t*MESH_FACE_LIST {"]
-    for i, (a, b, c) in enumerate(faces):
-        out.append("\t\t\t*MESH_FACE %d:  A: %d B: %d C: %d AB: 1 BC: 1 CA: 1"
-                   "\t *MESH_SMOOTHING 1 \t*MESH_MTLID 0" % (i, a, b, c))
-    out += ["\t\t}", "\t\t*MESH_NORMALS {"]
-    for i, n in enumerate(normals):
-        out.append("\t\t\t*MESH_FACENORMAL %d\t%s" % (i, "\t".join(map(f, n))))
-    out += ["\t\t}", "\t}", "\t*PROP_MOTIONBLUR 0", "\t*PROP_CASTSHADOW 1",
-            "\t*PROP_RECVSHADOW 1", "\t*MATERIAL_REF 0", "}", ""]
-    return "\n".join(out)
+    mesh = ase.mesh(verts, ase.mesh_faces(faces), normals=[(n, ()) for n in normals])
+    return ase.document(ase.header("Tessaly end-to-end test model"),
+                        ase.scene("%s.max" % name, speed=None),
+                        ase.material_list([ase.Material(name, diffuse, ambient)]),
+                        ase.geomobject(name, mesh))
 
 
 def write_test_models(folder, skip=(), replace=None):

@@ -13,13 +13,13 @@ import ctypes.util
 import os
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
 import time
 import traceback
-import zlib
+
+from . import images
 
 WINDOW_TITLE = "Tessaly OpenGL Application Frame"
 WINDOW_CLASS = "Morvane"
@@ -217,23 +217,10 @@ class Shot:
             swapped = array.array("I", self.pixels)
             swapped.byteswap()
             data = swapped.tobytes()
-        row = self.width * 3
         rgb_bytes = bytearray(len(self.pixels) * 3)
         rgb_bytes[0::3], rgb_bytes[1::3], rgb_bytes[2::3] = data[2::4], data[1::4], data[0::4]
-        raw = bytearray()
-        for y in range(self.height):
-            raw.append(0)
-            raw += rgb_bytes[y * row:(y + 1) * row]
-
-        def chunk(kind, data):
-            body = kind + data
-            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-        png = (b"\x89PNG\r\n\x1a\n"
-               + chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0))
-               + chunk(b"IDAT", zlib.compress(bytes(raw), 6)) + chunk(b"IEND", b""))
         with open(path, "wb") as fh:
-            fh.write(png)
+            fh.write(images.png_bytes(self.width, self.height, rgb_bytes))
 
 
 def rgb(v):
@@ -653,6 +640,17 @@ def run_test(test, args):
         return 1
     log("passed")
     return 0
+
+
+def run_on_paths(usage, test, argv, least, most=None):
+    """The exit code of test(*paths) for a script whose command line is
+    paths alone (made absolute): at least `least` of them and at most
+    `most`; with any other number, the usage and 2."""
+    paths = argv[1:]
+    if len(paths) < least or (most is not None and len(paths) > most):
+        print(usage, file=sys.stderr)
+        return 2
+    return run_test(test, [os.path.abspath(p) for p in paths])
 
 
 def main(usage, tests, argv):

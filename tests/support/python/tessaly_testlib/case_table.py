@@ -1,4 +1,4 @@
-"""The reporting shared by the table-driven test scripts of this folder:
+"""The reporting shared by the table-driven test scripts (tests/gltf_checks/):
 each case gives its name and its problems; a case without problems passed."""
 
 

@@ -6,7 +6,8 @@ only.
 
 import json
 import struct
-import zlib
+
+from . import images
 
 # One triangle in the XY plane, facing +Z, with texture coordinates.
 POSITIONS = [(0.0, 0.0, 0.0), (1.0, 0.0, 0.0), (0.0, 1.0, 0.0)]
@@ -15,18 +16,8 @@ TEXCOORDS = [(0.0, 1.0), (1.0, 1.0), (0.0, 0.0)]
 INDICES = [0, 1, 2]
 
 
-def png(width, height, pixels):
-    """An 8-bit RGB PNG; pixels is a list of rows of (r, g, b)."""
-    def chunk(kind, data):
-        return (struct.pack(">I", len(data)) + kind + data
-                + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
-    raw = b"".join(b"\0" + bytes(c for p in row for c in p) for row in pixels)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
-
-
 def checker_png():
-    return png(4, 4, [[(255, 255, 0) if (x + y) % 2 else (0, 64, 255) for x in range(4)] for y in range(4)])
+    return images.png(4, 4, [[(255, 255, 0) if (x + y) % 2 else (0, 64, 255) for x in range(4)] for y in range(4)])
 
 
 def _pad(data, to=4, fill=b"\0"):
