@@ -55,6 +55,7 @@ constinit const BlockTable<TASEMaterial> kMaterialTable{
     {Kw::MaterialSelfIllum, [](TASEReader& r, T& m) { m.SelfIllum = r.ReadReal(); }},
     {Kw::MaterialFalloff, [](TASEReader& r, T& m) { m.Falloff = r.ReadWord(); }},
     {Kw::MaterialXPType, [](TASEReader& r, T& m) { m.XPType = r.ReadWord(); }},
+    {Kw::MaterialTwoSided, [](TASEReader&, T& m) { m.TwoSided = true; }},
     Child<&T::Maps, kMapAmbient>(Kw::MapAmbient),
     Child<&T::Maps, kMapDiffuse>(Kw::MapDiffuse),
     Child<&T::Maps, kMapSpecular>(Kw::MapSpecular),

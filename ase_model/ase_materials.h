@@ -63,6 +63,9 @@ class TASEMaterial {
   float SelfIllum = 0;
   std::string Falloff;
   std::string XPType;
+  // *MATERIAL_TWOSIDED, a keyword without a value: both sides of the faces
+  // are drawn.
+  bool TwoSided = false;
   std::array<std::unique_ptr<TASEMap>, kMapSlotCount> Maps;
   // The "*SUBMATERIAL n" blocks, each a whole material indexed by its number;
   // a number never read leaves its slot empty.

@@ -229,6 +229,7 @@ TEST(Material, Defaults) {
   EXPECT_EQ(m.SelfIllum, 0.0f);
   EXPECT_EQ(m.Falloff, "");
   EXPECT_EQ(m.XPType, "");
+  EXPECT_FALSE(m.TwoSided);
   for (const auto& map : m.Maps)
     EXPECT_FALSE(map);
 }
@@ -251,6 +252,7 @@ TEST(Material, EveryKeywordAndMapSlot) {
       "*MATERIAL_SHADING Blinn\n"
       "*MATERIAL_XP_FALLOFF 0.125\n"
       "*MATERIAL_SELFILLUM 0.75\n"
+      "*MATERIAL_TWOSIDED\n"  // no value: the next keyword is read as ever
       "*MATERIAL_FALLOFF In\n"
       "*MATERIAL_XP_TYPE \"Filter\"\n";
   for (int slot = 0; slot < kMapSlotCount; ++slot) {
@@ -272,6 +274,7 @@ TEST(Material, EveryKeywordAndMapSlot) {
   EXPECT_EQ(m.SelfIllum, 0.75f);
   EXPECT_EQ(m.Falloff, "In");
   EXPECT_EQ(m.XPType, "\"Filter\"");
+  EXPECT_TRUE(m.TwoSided);
   for (int slot = 0; slot < kMapSlotCount; ++slot) {
     ASSERT_TRUE(m.Maps[slot]) << kMapKeywords[slot];
     EXPECT_EQ(m.Maps[slot]->SubNo, slot) << kMapKeywords[slot];
@@ -300,6 +303,19 @@ TEST(Material, NestedBlocksOverrideInTextOrder) {
   ExpectColor(m.Diffuse, 0.5f, 0.5f, 0.5f, 1, "diffuse");
   EXPECT_EQ(m.Shine, 0.5f);
   EXPECT_EQ(m.Maps[kMapDiffuse]->Name, "m");
+}
+
+TEST(Material, TwoSidedInASubMaterial) {
+  // The sub-material is two-sided; the material around it too, as every
+  // keyword inside a sub-material acts on it as well.
+  const auto doc = MustLoad(InMaterial(
+      "*SUBMATERIAL 0 { *MATERIAL_NAME \"a\" }\n"
+      "*SUBMATERIAL 1 { *material_twosided }"));
+  const TASEMaterial& m = Material0(*doc);
+  EXPECT_TRUE(m.TwoSided);
+  ASSERT_EQ(m.SubMaterials.size(), 2u);
+  EXPECT_FALSE(m.SubMaterials[0]->TwoSided);
+  EXPECT_TRUE(m.SubMaterials[1]->TwoSided);
 }
 
 // ------------------------------------------------------------ sub-materials
