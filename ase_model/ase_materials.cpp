@@ -12,7 +12,11 @@ constinit const BlockTable<TASEMap> kMapTable{
     {Kw::MapClass, [](TASEReader& r, M& m) { m.MapClass = r.ReadQuoted(); }},
     {Kw::MapSubNo, [](TASEReader& r, M& m) { m.SubNo = r.ReadInt(); }},
     {Kw::MapAmount, [](TASEReader& r, M& m) { m.Amount = r.ReadReal(); }},
-    {Kw::Bitmap, [](TASEReader& r, M& m) { m.Bitmap = r.ReadQuoted(); }},
+    {Kw::Bitmap,
+     [](TASEReader& r, M& m) {
+       m.BitmapLine = r.TokenLine();
+       m.Bitmap = r.ReadQuoted();
+     }},
     {Kw::MapType, [](TASEReader& r, M& m) { m.MapType = r.ReadWord(); }},
     {Kw::UvwUOffset, [](TASEReader& r, M& m) { m.UOffset = r.ReadReal(); }},
     {Kw::UvwVOffset, [](TASEReader& r, M& m) { m.VOffset = r.ReadReal(); }},

@@ -20,6 +20,7 @@ class TASEMap {
   int32_t SubNo = 0;
   float Amount = 0;
   std::string Bitmap;
+  int BitmapLine = 0;  // of the *BITMAP that gave Bitmap; 0 when none did
   std::string MapType;
   float UOffset = 0, VOffset = 0;
   float UTiling = 0, VTiling = 0;  // 0, not 1, when the file names none
