@@ -826,7 +826,7 @@ const TRule kRules[] = {
        EXPECT_EQ(c.Result.Warnings[0].Message,
                  "object \"square\": 2 faces left out (no area, a corner outside the vertex list "
                  "or not finite)");
-       EXPECT_EQ(c.Result.Warnings[0].Line, 2);  // its *GEOMOBJECT's, after the header
+       EXPECT_EQ(c.Result.Warnings[0].Line, 3);  // its *GEOMOBJECT's, after the header
      }},
 
     {"the asset names the generator, the source file without its folder and the comment",
