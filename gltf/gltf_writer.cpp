@@ -19,7 +19,7 @@
 #include "gltf/gltf_asset.h"
 #include "gltf/gltf_json.h"
 #include "gltf/node_transform.h"
-#include "mesh/animation.h"
+#include "scene/animation.h"
 #include "mesh/mesh_geometry.h"
 #include "mesh/mesh_model.h"
 #include "texture/texture_image.h"

@@ -12,7 +12,7 @@
 
 #include "base/file_path.h"
 #include "token_stream/token_stream.h"
-#include "view/pick.h"
+#include "camera/pick.h"
 #include "viewer/command_line.h"
 #include "viewer/file_renderer.h"
 #include "viewer/viewer_state.h"

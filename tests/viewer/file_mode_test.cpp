@@ -1,6 +1,6 @@
 // The file mode: its camera through the recorded OpenGL calls and the
 // mouse, the ring, the title, errors that keep the viewer open, reload on
-// save and dropped files. The camera's own maths are tested in tests/view.
+// save and dropped files. The camera's own maths are tested in tests/camera.
 #include "viewer/file_mode.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@
 #include "gl_binding/gl_recorder.h"
 #include "mesh/model_frame.h"
 #include "test_models.h"
-#include "view/pick.h"
+#include "camera/pick.h"
 #include "viewer/file_renderer.h"
 #include "viewer/render_context.h"
 #include "viewer/viewer_state.h"

@@ -26,8 +26,8 @@
 #include "ase_model/ase_document.h"
 #include "convert/command_line.h"
 #include "convert/convert_job.h"
-#include "view/camera.h"
-#include "view/framing.h"
+#include "camera/camera.h"
+#include "camera/framing.h"
 
 namespace tessaly {
 

@@ -1,4 +1,4 @@
-#include "tools/json_dump.h"
+#include "dump/json_dump.h"
 
 #include <charconv>
 #include <cmath>

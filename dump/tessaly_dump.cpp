@@ -8,7 +8,7 @@
 
 #include "ase_model/ase_document.h"
 #include "base/utf8_arguments.h"
-#include "tools/json_dump.h"
+#include "dump/json_dump.h"
 
 namespace {
 
