@@ -122,8 +122,11 @@ if [ -f "$desktop" ]; then
   done
   grep -qx 'Exec=tessaly %F' "$desktop" || fail "desktop entry: $(grep ^Exec= "$desktop")"
 fi
+# Each page as it reads installed under /usr: the test's own prefix lies
+# inside the build folder, and a long one could not be set in 80 columns,
+# wherever the page itself is fine.
 for page in "$prefix"/share/man/man1/*.1; do
-  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+  warnings=$(sed "s|$prefix/|/usr/|g" "$page" | LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l - 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
   if grep -q '@[A-Z_]*@' "$page"; then fail "$(basename "$page"): a placeholder is left"; fi
 done

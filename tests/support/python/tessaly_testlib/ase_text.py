@@ -9,8 +9,6 @@ their edge flags, smoothing group and material number.
 
 import math
 
-DECIMALS = 4
-
 
 def num(value):
     """A real number with four decimals; negative zero is written as zero."""
