@@ -26,11 +26,26 @@ struct TJobResult {
 TTextureProvider FileTextureProvider(TTextureFinder& finder,
                                      const std::filesystem::path& modelFolder);
 
-// Reads `input` as tessaly-convert does with `options`: the recovering
-// reading (its warnings returned), or with Strict the strict one. Throws what
-// TASEFile::LoadFromFile throws.
+// Reads `input` as tessaly-convert does with `options`: an ASE file by the
+// recovering reading (its warnings returned), or with Strict the strict
+// one. Throws what TASEFile::LoadFromFile throws, and for a kind of input
+// there is no reader for, a std::runtime_error saying so.
 std::vector<TASEWarning> ReadInput(TASEFile& document, const std::filesystem::path& input,
-                                   const TConvertOptions& options);
+                                   TFileKind kind, const TConvertOptions& options);
+
+// What a job writes: its files in the order they are written (the files an
+// output names before the output), and the writer's warnings, or an error
+// when nothing can be written.
+struct TJobOutput {
+  std::vector<std::pair<std::filesystem::path, std::string>> Files;
+  std::vector<TASEWarning> Warnings;
+  std::string Error;
+};
+
+// The document of `job` as the output kind of `options` asks: glTF through
+// WriteJobGltf, ASE text through WriteAse. Throws what those throw.
+TJobOutput WriteJobOutput(const TASEFile& document, const TConvertJob& job,
+                          const TConvertOptions& options, unsigned threads);
 
 // The document of `job` written as glTF in memory, as tessaly-convert writes
 // it with `options` on `threads` threads: the same options, the textures
