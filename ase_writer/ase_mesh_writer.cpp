@@ -23,10 +23,10 @@ bool SameList(const TASEMeshTFaceList* a, const TASEMeshTFaceList* b) {
 }
 
 // Vertices, texture vertices, colours, normals: "*KEYWORD index<TAB>x<TAB>y<TAB>z",
-// the index right-aligned in `width` characters.
+// the index right-aligned in `width` characters (0: after one blank).
 void WriteVectorLine(TASEText& out, Kw keyword, size_t index, const TASEVector3& v, int width) {
   out.Begin(keyword);
-  out.Raw(" ");
+  if (width == 0) out.Raw(" ");
   out.Padded(static_cast<int64_t>(index), width);
   char digits[kMaxRealChars];
   size_t length;
@@ -260,7 +260,7 @@ void WriteMesh(TASEWriteContext& c, const TASEMesh& mesh, const std::string& own
     out.Open(Kw::MeshVertexList);
     const std::vector<TASEVector3>& vertices = mesh.VertexList->Vertices;
     for (size_t i = 0; i < vertices.size(); ++i)
-      WriteVectorLine(out, Kw::MeshVertex, i, vertices[i], 4);
+      WriteVectorLine(out, Kw::MeshVertex, i, vertices[i], 5);
     out.Close();
   }
   if (mesh.FaceList) {

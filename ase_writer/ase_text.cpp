@@ -170,7 +170,7 @@ void TASEText::Padded(int64_t value, int width) {
   char digits[24];
   const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
   const int length = static_cast<int>(end - digits);
-  if (length < width) Text.append(static_cast<size_t>(width - length), ' ');
+  if (width > 0) Text.append(static_cast<size_t>(length < width ? width - length : 1), ' ');
   Text.append(digits, static_cast<size_t>(end - digits));
 }
 

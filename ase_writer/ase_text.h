@@ -78,7 +78,8 @@ class TASEText {
   // Raw text at the end of the line.
   void Raw(std::string_view text) { Text += text; }
   // A whole number right-aligned in `width` characters, as 3ds Max writes
-  // the indices of vertices and faces.
+  // the indices of vertices and faces; with a width, a blank before it at
+  // least, so that it stays a token of its own.
   void Padded(int64_t value, int width);
 
   // Whole lines of one keyword and one value.
