@@ -26,15 +26,15 @@ bool SameList(const TASEMeshTFaceList* a, const TASEMeshTFaceList* b) {
 // the index right-aligned in `width` characters (0: after one blank).
 void WriteVectorLine(TASEText& out, Kw keyword, size_t index, const TASEVector3& v, int width) {
   out.Begin(keyword);
-  if (width == 0) out.Raw(" ");
-  out.Padded(static_cast<int64_t>(index), width);
-  char digits[kMaxRealChars];
-  size_t length;
-  for (const float f : {v.X, v.Y, v.Z}) {
-    if (!FormatReal(f, digits, length)) ++out.NotANumber;
-    out.Raw("\t");
-    out.Raw(std::string_view(digits, length));
+  if (width == 0) {
+    out.Raw(" ");
+    out.Digits(static_cast<int64_t>(index));
+  } else {
+    out.Padded(static_cast<int64_t>(index), width);
   }
+  out.TabReal(v.X);
+  out.TabReal(v.Y);
+  out.TabReal(v.Z);
   out.End();
 }
 
@@ -55,7 +55,7 @@ void WriteGroups(TASEText& out, uint32_t groups) {
     if ((groups & (uint32_t{1} << (g - 1))) == 0) continue;
     if (!first) out.Raw(",");
     first = false;
-    out.Padded(g, 0);
+    out.Digits(g);
   }
 }
 
@@ -88,7 +88,7 @@ void WriteFace(TASEWriteContext& c, size_t index, const TASEFace& f, const std::
   out.Raw(" \t");
   out.Raw(KeywordSpelling(Kw::MeshMtlId));
   out.Raw(" ");
-  out.Padded(f.MaterialID, 0);
+  out.Digits(f.MaterialID);
   out.End();
   if (f.Smoothing != 0) {
     const uint32_t tagGroups =

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,7 +44,11 @@ bool WordReadsBack(std::string_view word);
 
 class TASEText {
  public:
+  // The text written so far, but for up to a buffer's worth (Finish() adds
+  // the rest); or, with a sink, nothing: each buffer's worth goes to the
+  // sink instead.
   std::string Text;
+  std::function<void(std::string_view)> Sink;
 
   // "*KEYWORD {" on a line of its own, and the block's closing brace.
   void Open(Kw keyword) { Open(KeywordSpelling(keyword)); }
@@ -56,14 +62,25 @@ class TASEText {
   // A line: its keyword, then values appended one by one, then End().
   void Begin(Kw keyword) { Begin(KeywordSpelling(keyword)); }
   void Begin(std::string_view keyword);
-  void End() { Text += "\r\n"; }
+  void End() { Raw("\r\n"); }
+  // The text whole, the last line included.
+  std::string Finish() {
+    Flush();
+    return std::move(Text);
+  }
 
   // Values: the first after the keyword follows a blank, the others a tab.
-  void Int(int64_t value);
+  void Int(int64_t value) {
+    Separate();
+    Digits(value);
+  }
   void Real(float value);
   void Bool(bool value) { Value(value ? "1" : "0"); }
   void Quoted(std::string_view text);
-  void Value(std::string_view text);
+  void Value(std::string_view text) {
+    Separate();
+    Raw(text);
+  }
   void Vector(const TASEVector3& v) {
     Real(v.X);
     Real(v.Y);
@@ -76,11 +93,29 @@ class TASEText {
   }
 
   // Raw text at the end of the line.
-  void Raw(std::string_view text) { Text += text; }
+  void Raw(std::string_view text) {
+    if (used_ + text.size() > sizeof line_) {
+      Flush();
+      if (text.size() > sizeof line_) {
+        if (Sink) {
+          Sink(text);
+        } else {
+          Text += text;
+        }
+        return;
+      }
+    }
+    std::memcpy(line_ + used_, text.data(), text.size());
+    used_ += text.size();
+  }
   // A whole number right-aligned in `width` characters, as 3ds Max writes
   // the indices of vertices and faces; with a width, a blank before it at
   // least, so that it stays a token of its own.
   void Padded(int64_t value, int width);
+  // A whole number as it is.
+  void Digits(int64_t value);
+  // A real alone, after a tab (the values of the element lists).
+  void TabReal(float value);
 
   // Whole lines of one keyword and one value.
   void IntLine(Kw keyword, int64_t value) {
@@ -120,14 +155,25 @@ class TASEText {
   std::vector<std::string> TextsChanged;
 
  private:
-  void Separate() {
-    Text += first_ ? ' ' : '\t';
-    first_ = false;
+  void Separate() { Raw(first_ ? " " : "\t"), first_ = false; }
+  // Lines are put together here and go into Text a buffer at a time.
+  void Flush() {
+    if (Sink) {
+      Sink(std::string_view(line_, used_));
+    } else {
+      Text.append(line_, used_);
+    }
+    used_ = 0;
   }
-  void Indent() { Text.append(static_cast<size_t>(depth_), '\t'); }
+  char* Room(size_t size) {
+    if (used_ + size > sizeof line_) Flush();
+    return line_ + used_;
+  }
 
   int depth_ = 0;
   bool first_ = true;
+  size_t used_ = 0;
+  char line_[65536];
 };
 
 }  // namespace tessaly

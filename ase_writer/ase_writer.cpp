@@ -311,11 +311,73 @@ void WriteGroup(TASEWriteContext& c, const TASEGroup& g) {
   c.Out.Close();
 }
 
+// A generous size of the text, from the longest lines 3ds Max's layout
+// gives each element: reserved at once, the text never moves while it grows
+// (a 100 MB model would otherwise be copied a few times over).
+size_t TextSizeBound(const TASEMesh& m) {
+  auto size = [](const auto& list, auto member) { return list ? ((*list).*member).size() : 0; };
+  size_t bound = 4096;
+  bound += size(m.VertexList, &TASEMeshVertexList::Vertices) * 64;
+  const size_t faces = size(m.FaceList, &TASEMeshFaceList::Faces);
+  bound += faces * (160 + 3 * 64);  // a face, and its corners' normals
+  bound += size(m.Normals, &TASEMeshNormals::FaceNormals) * 64;
+  bound += size(m.Normals, &TASEMeshNormals::VertexNormals) * 64;
+  bound += size(m.CVertexList, &TASEMeshCVertexList::CVertices) * 64;
+  bound += size(m.CFaceList, &TASEMeshCFaceList::CFaces) * 48;
+  for (const auto& channel : m.MapChannels) {
+    if (!channel) continue;
+    bound += 4096 + size(channel->TVertexList, &TASEMeshTVertexList::TVertices) * 64;
+    bound += size(channel->TFaceList, &TASEMeshTFaceList::TFaces) * 48;
+  }
+  return bound;
+}
+
+size_t TextSizeBound(const std::vector<std::unique_ptr<TASEAnimation>>& animations) {
+  size_t bound = 0;
+  for (const auto& a : animations) {
+    bound += 4096;
+    if (a->Position) bound += a->Position->Keys.size() * 256;
+    if (a->Rotation) bound += a->Rotation->Keys.size() * 256;
+    if (a->Scale) bound += a->Scale->Keys.size() * 320;
+  }
+  return bound;
+}
+
+template <class Holder>
+size_t NodesSizeBound(const Holder& h) {
+  size_t bound = 0;
+  for (const auto& g : h.GeomObjects)
+    bound += 8192 + (g->Mesh ? TextSizeBound(*g->Mesh) : 0) + TextSizeBound(g->Animations);
+  for (const auto& n : h.HelperObjects)
+    bound += 4096 + TextSizeBound(n->Animations);
+  for (const auto& n : h.CameraObjects)
+    bound += 8192 + TextSizeBound(n->Animations);
+  for (const auto& n : h.LightObjects)
+    bound += 8192 + TextSizeBound(n->Animations);
+  return bound;
+}
+
+size_t TextSizeBound(const TASEFile& d) {
+  size_t bound = 65536 + d.Comments.size() * 1024 + NodesSizeBound(d);
+  for (const auto& g : d.Groups)
+    bound += 1024 + NodesSizeBound(*g);
+  return bound;
+}
+
 }  // namespace
 
 TASEWriteResult WriteAse(const TASEFile& d) {
+  return WriteAse(d, nullptr);
+}
+
+TASEWriteResult WriteAse(const TASEFile& d, const std::function<void(std::string_view)>& sink) {
   TASEWriteContext c;
   TASEText& out = c.Out;
+  if (sink) {
+    out.Sink = sink;
+  } else {
+    out.Text.reserve(TextSizeBound(d));
+  }
   // The reader takes the token after *3DSMAX_ASCIIEXPORT as the version,
   // whatever it is: an empty version is what the keyword gives as the
   // file's last token.
@@ -339,7 +401,7 @@ TASEWriteResult WriteAse(const TASEFile& d) {
   }
   for (std::string& changed : out.TextsChanged)
     c.Warn(std::move(changed));
-  return {std::move(out.Text), std::move(c.Warnings)};
+  return {out.Finish(), std::move(c.Warnings)};
 }
 
 }  // namespace tessaly

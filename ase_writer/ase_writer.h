@@ -19,7 +19,9 @@
 // written as empty meshes), values the reader never sets (a colour's alpha).
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ase_model/ase_document.h"
@@ -35,5 +37,11 @@ struct TASEWriteResult {
 };
 
 TASEWriteResult WriteAse(const TASEFile& document);
+
+// The same text handed to `sink` a piece at a time, in order, without ever
+// being held whole (a 100 MB model's text goes straight to its file); the
+// result's Text stays empty.
+TASEWriteResult WriteAse(const TASEFile& document,
+                         const std::function<void(std::string_view)>& sink);
 
 }  // namespace tessaly

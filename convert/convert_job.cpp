@@ -82,19 +82,20 @@ TJobOutput WriteJobOutput(const TASEFile& document, const TConvertJob& job,
       output.Warnings.push_back(
           {0, "--scale and --z-up are for glTF; the ASE file is written as the document was read"});
     }
-    TASEWriteResult written = WriteAse(document);
-    output.Files.emplace_back(job.Output, std::move(written.Text));
-    output.Warnings.insert(output.Warnings.end(), written.Warnings.begin(), written.Warnings.end());
+    output.Files.push_back(
+        {job.Output, {}, [&document](const std::function<void(std::string_view)>& sink) {
+           return WriteAse(document, sink).Warnings;
+         }});
     return output;
   }
   TGltfResult written = WriteJobGltf(document, job, options, threads);
   output.Warnings = std::move(written.Warnings);
   output.Error = std::move(written.Error);
   for (TGltfFile& file : written.Files)
-    output.Files.emplace_back(job.Output.parent_path() / PathFromUtf8(file.Name),
-                              std::move(file.Bytes));
-  output.Files.emplace_back(job.Output,
-                            std::move(options.To == TFileKind::Gltf ? written.Json : written.Glb));
+    output.Files.push_back(
+        {job.Output.parent_path() / PathFromUtf8(file.Name), std::move(file.Bytes), {}});
+  output.Files.push_back(
+      {job.Output, std::move(options.To == TFileKind::Gltf ? written.Json : written.Glb), {}});
   return output;
 }
 
@@ -125,7 +126,10 @@ TJobResult ConvertFile(const TConvertJob& job, const TConvertOptions& options,
     result.Warnings = warnings.size();
     return fail(0, std::string("cannot convert: ") + e.what());
   }
-  document = {};  // its memory goes back before the files are written
+  bool produced = false;
+  for (const TJobFile& file : written.Files)
+    produced = produced || file.Produce;
+  if (!produced) document = {};  // its memory goes back before the files are written
 
   for (const TASEWarning& w : warnings)
     result.Lines.push_back(Line(job.Shown, w.Line, w.Message));
@@ -136,12 +140,38 @@ TJobResult ConvertFile(const TConvertJob& job, const TConvertOptions& options,
 
   // The side files first: a .gltf appears last, with everything it names
   // already in place.
-  for (const auto& [path, bytes] : written.Files)
-    if (inputs.count(PathIdentity(path)) != 0)
-      return fail(0, Utf8FromPath(path) + " is one of the inputs; it is not overwritten");
+  for (const TJobFile& file : written.Files)
+    if (inputs.count(PathIdentity(file.Path)) != 0)
+      return fail(0, Utf8FromPath(file.Path) + " is one of the inputs; it is not overwritten");
   std::string error;
-  for (const auto& [path, bytes] : written.Files)
-    if (!WriteFileWhole(writer, path, bytes, error)) return fail(0, error);
+  for (const TJobFile& file : written.Files) {
+    if (!file.Produce) {
+      if (!WriteFileWhole(writer, file.Path, file.Bytes, error)) return fail(0, error);
+      continue;
+    }
+    std::vector<TASEWarning> produceWarnings;
+    std::string thrown;
+    const bool done = WriteFileWhole(
+        writer, file.Path,
+        [&](std::FILE* out) {
+          bool ok = true;
+          try {
+            produceWarnings = file.Produce([&](std::string_view piece) {
+              ok = ok && std::fwrite(piece.data(), 1, piece.size(), out) == piece.size();
+            });
+          } catch (const std::exception& e) {
+            thrown = e.what();
+            return false;
+          }
+          return ok;
+        },
+        error);
+    for (const TASEWarning& w : produceWarnings)
+      result.Lines.push_back(Line(job.Shown, w.Line, w.Message));
+    result.Warnings += produceWarnings.size();
+    if (!thrown.empty()) return fail(0, "cannot convert: " + thrown);
+    if (!done) return fail(0, error);
+  }
   result.Converted = true;
   return result;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,17 +34,28 @@ TTextureProvider FileTextureProvider(TTextureFinder& finder,
 std::vector<TASEWarning> ReadInput(TASEFile& document, const std::filesystem::path& input,
                                    TFileKind kind, const TConvertOptions& options);
 
+// A file a job writes: its bytes, or what writes them a piece at a time
+// into the file as it is written (a large ASE text is never held whole),
+// returning its warnings.
+struct TJobFile {
+  std::filesystem::path Path;
+  std::string Bytes;
+  std::function<std::vector<TASEWarning>(const std::function<void(std::string_view)>&)> Produce;
+};
+
 // What a job writes: its files in the order they are written (the files an
 // output names before the output), and the writer's warnings, or an error
-// when nothing can be written.
+// when nothing can be written. Files that are produced as they are written
+// read the document, which must live until then.
 struct TJobOutput {
-  std::vector<std::pair<std::filesystem::path, std::string>> Files;
+  std::vector<TJobFile> Files;
   std::vector<TASEWarning> Warnings;
   std::string Error;
 };
 
 // The document of `job` as the output kind of `options` asks: glTF through
-// WriteJobGltf, ASE text through WriteAse. Throws what those throw.
+// WriteJobGltf, ASE text through WriteAse (produced as it is written).
+// Throws what those throw.
 TJobOutput WriteJobOutput(const TASEFile& document, const TConvertJob& job,
                           const TConvertOptions& options, unsigned threads);
 

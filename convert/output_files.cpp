@@ -135,6 +135,16 @@ void PrepareOutputWriters(unsigned writers) {
 
 bool WriteFileWhole(unsigned writer, const fs::path& target, std::string_view bytes,
                     std::string& error) {
+  return WriteFileWhole(
+      writer, target,
+      [bytes](std::FILE* file) {
+        return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+      },
+      error);
+}
+
+bool WriteFileWhole(unsigned writer, const fs::path& target,
+                    const std::function<bool(std::FILE*)>& fill, std::string& error) {
   static std::atomic<unsigned> serial{0};
   std::error_code code;
   const fs::path folder = target.parent_path();
@@ -179,7 +189,7 @@ bool WriteFileWhole(unsigned writer, const fs::path& target, std::string_view by
     return false;
   }
   lock.unlock();  // the long part, writing, runs unlocked
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  const bool written = fill(file);
   const int writeError = errno;
   const bool closed = std::fclose(file) == 0;
   const int closeError = errno;
