@@ -108,6 +108,10 @@ void WriteMaterialBody(TASEWriteContext& c, const TASEMaterial& m, const std::st
   out.RealLine(Kw::MaterialSelfIllum, m.SelfIllum);
   WordLine(c, Kw::MaterialFalloff, m.Falloff);
   WordLine(c, Kw::MaterialXPType, m.XPType);
+  if (m.TwoSided) {
+    out.Begin(Kw::MaterialTwoSided);
+    out.End();
+  }
   for (size_t slot = 0; slot < kMapSlotCount; ++slot)
     if (m.Maps[slot]) WriteMap(c, kMapKeywords[slot], *m.Maps[slot]);
   CheckAlpha(c, m.Ambient, what + "'s ambient colour");
@@ -305,9 +309,63 @@ void WriteNodes(TASEWriteContext& c, const Holder& h) {
     WriteLight(c, *n);
 }
 
+// Where the writing of a group's lists stands, kind by kind.
+struct GroupCursor {
+  size_t Geom = 0, Helper = 0, Camera = 0, Light = 0;
+};
+
+GroupCursor BeginOf(const TASENestedGroup& n) {
+  return {n.GeomObjects.Begin, n.HelperObjects.Begin, n.CameraObjects.Begin, n.LightObjects.Begin};
+}
+GroupCursor EndOf(const TASENestedGroup& n) {
+  return {n.GeomObjects.End, n.HelperObjects.End, n.CameraObjects.End, n.LightObjects.End};
+}
+// A place kept between two others, so that a span that does not fit (in a
+// document no reading gave) writes nothing twice.
+GroupCursor Between(const GroupCursor& low, const GroupCursor& p, const GroupCursor& high) {
+  auto clamp = [](size_t l, size_t v, size_t h) { return v < l ? l : v > h ? h : v; };
+  return {clamp(low.Geom, p.Geom, high.Geom), clamp(low.Helper, p.Helper, high.Helper),
+          clamp(low.Camera, p.Camera, high.Camera), clamp(low.Light, p.Light, high.Light)};
+}
+
+// The group's nodes of each kind from `at` up to `until`.
+void WriteGroupNodes(TASEWriteContext& c, const TASEGroup& g, GroupCursor& at,
+                     const GroupCursor& until) {
+  for (; at.Helper < until.Helper; ++at.Helper)
+    WriteHelper(c, *g.HelperObjects[at.Helper]);
+  for (; at.Geom < until.Geom; ++at.Geom)
+    WriteGeomObject(c, *g.GeomObjects[at.Geom]);
+  for (; at.Camera < until.Camera; ++at.Camera)
+    WriteCamera(c, *g.CameraObjects[at.Camera]);
+  for (; at.Light < until.Light; ++at.Light)
+    WriteLight(c, *g.LightObjects[at.Light]);
+}
+
+// A group's lists hold the nodes of the groups inside it too, each nested
+// group naming its own by where they stand: the nodes before a nested group
+// come before its block, its own inside it, and so on.
+void WriteGroupRange(TASEWriteContext& c, const TASEGroup& g, const GroupCursor& begin,
+                     const GroupCursor& end,
+                     const std::vector<std::unique_ptr<TASENestedGroup>>& nested) {
+  GroupCursor at = begin;
+  for (const auto& n : nested) {
+    const GroupCursor from = Between(at, BeginOf(*n), end);
+    const GroupCursor to = Between(from, EndOf(*n), end);
+    WriteGroupNodes(c, g, at, from);
+    c.Out.OpenNamed(Kw::Group, n->Name);
+    WriteGroupRange(c, g, from, to, n->Groups);
+    c.Out.Close();
+    at = to;
+  }
+  WriteGroupNodes(c, g, at, end);
+}
+
 void WriteGroup(TASEWriteContext& c, const TASEGroup& g) {
   c.Out.OpenNamed(Kw::Group, g.Name);
-  WriteNodes(c, g);
+  WriteGroupRange(c, g, {},
+                  {g.GeomObjects.size(), g.HelperObjects.size(), g.CameraObjects.size(),
+                   g.LightObjects.size()},
+                  g.Groups);
   c.Out.Close();
 }
 

@@ -10,7 +10,9 @@
 // the lists hold); a face whose *MESH_SMOOTHING came as a tag of its own
 // gets one again; a gap in a numbered table of blocks (a material, a
 // mapping channel) is left out, a gap in a table of values written as the
-// zero entry it reads as.
+// zero entry it reads as; a group's nested groups come back as blocks
+// around their nodes. The lines the reading noted (Line fields) are the
+// source's and are not kept; nor are keys the reading could not read.
 //
 // A document that a reading gave is written exactly. One built otherwise
 // may hold what ASE text cannot say; that is written as near as it can be,

@@ -229,12 +229,63 @@ const Case kCases[] = {
 )"},
     // The keyword as the file's last token gives an empty version.
     {"HeaderWithoutAVersion", "*COMMENT \"c\"\n*3DSMAX_ASCIIEXPORT"},
+    {"TwoSidedMaterials", R"(
+*MATERIAL_LIST { *MATERIAL 0 { *MATERIAL_NAME "leaves" *MATERIAL_TWOSIDED }
+  *MATERIAL 1 { *SUBMATERIAL 0 { *MATERIAL_TWOSIDED } *SUBMATERIAL 1 { } } }
+)"},
+    // A group's lists hold its nested groups' nodes, which the nested
+    // groups name by where they stand.
+    {"NestedGroups", R"(
+*GROUP "Outer" {
+  *GEOMOBJECT { *NODE_NAME "a" }
+  *GROUP "Inner" {
+    *HELPEROBJECT { *NODE_NAME "h" }
+    *GEOMOBJECT { *NODE_NAME "b" }
+    *GROUP "Innermost" { *GEOMOBJECT { *NODE_NAME "c" } *LIGHTOBJECT { *NODE_NAME "l" } }
+    *GROUP "Empty" { }
+  }
+  *GEOMOBJECT { *NODE_NAME "d" }
+  *GROUP "Second" { *CAMERAOBJECT { *NODE_NAME "cam" } }
+}
+)"},
     {"ReplacedChildren", R"(
 *SCENE { *SCENE_FILENAME "first" } *SCENE { *SCENE_FIRSTFRAME 5 }
 *GEOMOBJECT { *MESH { *MESH_VERTEX_LIST { *MESH_VERTEX 0 1 1 1 } } *MESH { }
   *NODE_TM { *TM_POS 1 1 1 } *NODE_TM { *TM_SCALE 2 2 2 } }
 )"},
 };
+
+// What the dump does not show: two-sided materials, and the nesting of
+// groups.
+void Describe(std::string& out, const TASEMaterial& m) {
+  out += m.TwoSided ? "two-sided(" : "one-sided(";
+  for (const auto& sub : m.SubMaterials)
+    if (sub) Describe(out, *sub);
+  out += ")";
+}
+void Describe(std::string& out, const TASENestedGroup& g) {
+  auto span = [&](const TASEGroupSpan& s) {
+    out += std::to_string(s.Begin) + "-" + std::to_string(s.End) + " ";
+  };
+  out += g.Name + "[";
+  span(g.GeomObjects), span(g.HelperObjects), span(g.CameraObjects), span(g.LightObjects);
+  for (const auto& inner : g.Groups)
+    Describe(out, *inner);
+  out += "]";
+}
+std::string BesideTheDump(const TASEFile& d) {
+  std::string out;
+  if (d.MaterialList)
+    for (const auto& m : d.MaterialList->Materials)
+      if (m) Describe(out, *m);
+  for (const auto& g : d.Groups) {
+    out += g->Name + "{";
+    for (const auto& inner : g->Groups)
+      Describe(out, *inner);
+    out += "}";
+  }
+  return out;
+}
 
 class WriterRoundTrip : public ::testing::TestWithParam<Case> {};
 
@@ -246,6 +297,7 @@ TEST_P(WriterRoundTrip, ReadsBackToTheSameDocument) {
   EXPECT_EQ(written.Warnings, expected);
   const std::unique_ptr<TASEFile> again = MustLoad(written.Text);
   EXPECT_EQ(DumpJson(*read), DumpJson(*again)) << "--- written ---\n" << written.Text;
+  EXPECT_EQ(BesideTheDump(*read), BesideTheDump(*again)) << "--- written ---\n" << written.Text;
   // Strict reading takes it whole, so the recovering one has nothing to mend.
   TASEFile recovered;
   EXPECT_TRUE(recovered.LoadFromText(written.Text, {.Recover = true}).empty());
