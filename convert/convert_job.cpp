@@ -50,8 +50,10 @@ std::vector<TASEWarning> ReadInput(TASEFile& document, const fs::path& input, TF
                                    const TConvertOptions& options) {
   if (kind != TFileKind::Ase) throw std::runtime_error("glTF files cannot be read yet");
   if (options.Strict) {
+    // What the strict reading left out of animations, without ending the
+    // load, is still said.
     document.LoadFromFile(Utf8FromPath(input));
-    return {};
+    return document.AnimationWarnings();
   }
   return document.LoadFromFile(Utf8FromPath(input), TASELoadOptions{.Recover = true});
 }

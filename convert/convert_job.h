@@ -28,9 +28,10 @@ TTextureProvider FileTextureProvider(TTextureFinder& finder,
                                      const std::filesystem::path& modelFolder);
 
 // Reads `input` as tessaly-convert does with `options`: an ASE file by the
-// recovering reading (its warnings returned), or with Strict the strict
-// one. Throws what TASEFile::LoadFromFile throws, and for a kind of input
-// there is no reader for, a std::runtime_error saying so.
+// recovering reading (its warnings returned), or with Strict the strict one
+// (the document's AnimationWarnings returned). Throws what
+// TASEFile::LoadFromFile throws, and for a kind of input there is no reader
+// for, a std::runtime_error saying so.
 std::vector<TASEWarning> ReadInput(TASEFile& document, const std::filesystem::path& input,
                                    TFileKind kind, const TConvertOptions& options);
 

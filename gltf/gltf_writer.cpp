@@ -19,7 +19,7 @@
 #include "gltf/gltf_asset.h"
 #include "gltf/gltf_json.h"
 #include "gltf/node_transform.h"
-#include "mesh/animation.h"
+#include "scene/animation.h"
 #include "mesh/mesh_geometry.h"
 #include "mesh/mesh_model.h"
 #include "texture/texture_image.h"
@@ -30,13 +30,6 @@ namespace tessaly {
 namespace {
 
 using namespace gltf;
-
-// The parser does not read *MATERIAL_TWOSIDED: until it does, every
-// material is written one-sided. The one place to change when it does.
-bool MaterialTwoSided(const TASEMaterial& material) {
-  (void)material;
-  return false;
-}
 
 std::string Quoted(const std::string& name) {
   return "\"" + Utf8FromFileText(name) + "\"";
@@ -130,7 +123,29 @@ class TGltfBuilder {
   }
 
  private:
-  void Warn(std::string message) { result_.Warnings.push_back({0, std::move(message)}); }
+  // A warning at a line of the file (0: none applies).
+  void Warn(int line, std::string message) {
+    result_.Warnings.push_back({line, std::move(message)});
+  }
+
+  // The line of a node's block (*GEOMOBJECT, *HELPEROBJECT...; a target's
+  // is its own *NODE_TM), of its transform, and of its animation, each
+  // falling back to the one before.
+  static int BlockLine(const TSceneNode& node) {
+    if (node.Kind == TNodeKind::CameraTarget || node.Kind == TNodeKind::LightTarget)
+      return node.NodeTM != nullptr ? node.NodeTM->Line : 0;
+    return node.Object   ? node.Object->Line
+           : node.Helper ? node.Helper->Line
+           : node.Camera ? node.Camera->Line
+           : node.Light  ? node.Light->Line
+                         : 0;
+  }
+  static int TransformLine(const TSceneNode& node) {
+    return node.NodeTM != nullptr ? node.NodeTM->Line : BlockLine(node);
+  }
+  static int AnimationLine(const TSceneNode& node) {
+    return node.Animation != nullptr ? node.Animation->Line : TransformLine(node);
+  }
 
   // The texture (and image) index for a map's bitmap, -1 when there is none;
   // each written path is looked for once, each file stored once. A bitmap
@@ -142,7 +157,8 @@ class TGltfBuilder {
     if (!added) return known->second;
     TTextureFile file = textures_ ? textures_(map.Bitmap) : TTextureFile{};
     if (file.Key.empty()) {
-      Warn(file.Error.empty() ? "texture " + Quoted(map.Bitmap) + " not found" : file.Error);
+      Warn(map.BitmapLine,
+           file.Error.empty() ? "texture " + Quoted(map.Bitmap) + " not found" : file.Error);
       return -1;
     }
     if (auto image = imageByKey_.find(file.Key); image != imageByKey_.end())
@@ -150,8 +166,8 @@ class TGltfBuilder {
     TImage decoded;
     std::string why;
     if (!DecodeImage(file.Bytes, kTextureMemoryBudget, decoded, why)) {
-      Warn("texture " + Quoted(map.Bitmap) + " (" + Utf8FromFileText(file.Name) +
-           ") not loaded: " + why);
+      Warn(map.BitmapLine, "texture " + Quoted(map.Bitmap) + " (" + Utf8FromFileText(file.Name) +
+                               ") not loaded: " + why);
       return -1;
     }
     TImageOut image;
@@ -167,8 +183,9 @@ class TGltfBuilder {
       image.MimeType = "image/png";
       image.Bytes = EncodePng(decoded);
       if (image.Bytes.empty()) {
-        Warn("texture " + Quoted(map.Bitmap) + " (" + Utf8FromFileText(file.Name) +
-             ") not loaded: too large to encode as PNG");
+        Warn(map.BitmapLine, "texture " + Quoted(map.Bitmap) + " (" +
+                                 Utf8FromFileText(file.Name) +
+                                 ") not loaded: too large to encode as PNG");
         return -1;
       }
     }
@@ -188,44 +205,73 @@ class TGltfBuilder {
   }
 
   // The nodes: the root, then in the walk's order each object and, before
-  // the first object of a group, the group; then helpers, cameras each
-  // followed by its target and lights likewise, as the evaluator lists
-  // them (each group's node made when first needed). Each node hangs under
-  // its parent as the evaluator links them (the first node its *NODE_PARENT
-  // names, loops cut), else under its group or the root.
+  // the first object of a group, the group (and the groups nested in it that
+  // hold the object, outermost first); then helpers, cameras each followed
+  // by its target and lights likewise, as the evaluator lists them (each
+  // group's node made when first needed). Each node hangs under its parent
+  // as the evaluator links them (the first node its *NODE_PARENT names,
+  // loops cut), else under its innermost group or the root.
   void BuildNodes() {
     asset_.Nodes.emplace_back().Name =
         options_.SourceName.empty() ? std::string("ASE scene")
                                     : Utf8FromFileText(StemOf(BaseName(options_.SourceName)));
-    std::map<const void*, const TASEGroup*> groupOf;
+    // Where a node stands: its group, the list of its kind in the nested
+    // groups' spans, and its place in the group's list of that kind.
+    struct TInGroup {
+      const TASEGroup* Group = nullptr;
+      TASEGroupSpan TASENestedGroup::*Span = nullptr;
+      size_t Index = 0;
+    };
+    std::map<const void*, TInGroup> groupOf;
     for (const auto& group : document_.Groups) {
       if (group == nullptr) continue;
-      for (const auto& h : group->HelperObjects)
-        groupOf.emplace(h.get(), group.get());
-      for (const auto& c : group->CameraObjects)
-        groupOf.emplace(c.get(), group.get());
-      for (const auto& l : group->LightObjects)
-        groupOf.emplace(l.get(), group.get());
+      const auto list = [&](const auto& nodes, TASEGroupSpan TASENestedGroup::*span) {
+        for (size_t i = 0; i < nodes.size(); ++i)
+          groupOf.emplace(nodes[i].get(), TInGroup{group.get(), span, i});
+      };
+      list(group->GeomObjects, &TASENestedGroup::GeomObjects);
+      list(group->HelperObjects, &TASENestedGroup::HelperObjects);
+      list(group->CameraObjects, &TASENestedGroup::CameraObjects);
+      list(group->LightObjects, &TASENestedGroup::LightObjects);
     }
-    std::map<const TASEGroup*, int> groupNodes;
+    std::map<const void*, int> groupNodes;  // by TASEGroup or TASENestedGroup
     std::vector<int> home;  // the group node or root each node falls back to
     home.push_back(-1);
-    const auto homeOf = [&](const TASEGroup* group) {
-      if (group == nullptr) return 0;
+    const auto groupNode = [&](const void* group, const std::string& name, int parent) {
       auto [known, added] = groupNodes.emplace(group, 0);
       if (added) {
         known->second = static_cast<int>(asset_.Nodes.size());
         TNode& node = asset_.Nodes.emplace_back();
-        node.Name = Utf8FromFileText(group->Name);
-        node.Parent = 0;
-        home.push_back(0);
+        node.Name = Utf8FromFileText(name);
+        node.Parent = parent;
+        home.push_back(parent);
       }
       return known->second;
     };
+    // The node of the innermost group that holds the block.
+    const auto homeOf = [&](const void* block) {
+      const auto in = groupOf.find(block);
+      if (in == groupOf.end()) return 0;
+      const TInGroup& at = in->second;
+      int parent = groupNode(at.Group, at.Group->Name, 0);
+      const std::vector<std::unique_ptr<TASENestedGroup>>* nested = &at.Group->Groups;
+      for (size_t g = 0; g < nested->size();) {
+        const TASENestedGroup& inner = *(*nested)[g];
+        const TASEGroupSpan& span = inner.*at.Span;
+        if (at.Index >= span.Begin && at.Index < span.End) {
+          parent = groupNode(&inner, inner.Name, parent);
+          nested = &inner.Groups;
+          g = 0;
+        } else {
+          ++g;
+        }
+      }
+      return parent;
+    };
     const std::vector<TSceneNode>& scene = scene_.Nodes();
     std::vector<int> written(scene.size(), -1);  // scene node -> glTF node
-    const auto add = [&](size_t sceneIndex, const TASEGroup* group) -> TNode& {
-      const int parent = homeOf(group);
+    const auto add = [&](size_t sceneIndex, const void* block) -> TNode& {
+      const int parent = homeOf(block);
       written[sceneIndex] = static_cast<int>(asset_.Nodes.size());
       TNode& node = asset_.Nodes.emplace_back();
       node.Name = Utf8FromFileText(scene[sceneIndex].Name);
@@ -235,8 +281,8 @@ class TGltfBuilder {
       return node;
     };
     size_t sceneIndex = 0, meshObject = 0;
-    ForEachGeomObject(document_, [&](const TASEGeomObject& object, const TASEGroup* group) {
-      TNode& node = add(sceneIndex++, group);
+    ForEachGeomObject(document_, [&](const TASEGeomObject& object, const TASEGroup*) {
+      TNode& node = add(sceneIndex++, &object);
       node.Object = &object;
       if (object.Mesh != nullptr) node.Mesh = &model_.Objects[meshObject++];
     });
@@ -245,8 +291,7 @@ class TGltfBuilder {
       const void* block = from.Helper != nullptr   ? static_cast<const void*>(from.Helper)
                           : from.Camera != nullptr ? static_cast<const void*>(from.Camera)
                                                    : static_cast<const void*>(from.Light);
-      const auto group = groupOf.find(block);
-      TNode& node = add(sceneIndex, group == groupOf.end() ? nullptr : group->second);
+      TNode& node = add(sceneIndex, block);
       if (from.Kind == TNodeKind::Camera) node.Camera = AddCamera(*from.Camera);
       if (from.Kind == TNodeKind::Light) node.Light = AddLight(*from.Light);
     }
@@ -267,8 +312,9 @@ class TGltfBuilder {
       const std::string& parentName = NodeParentOf(scene[i]);
       if (parentName.empty() || parentName == scene[i].Name || names.count(parentName) == 0)
         continue;
-      Warn(KindName(scene[i]) + " " + Quoted(scene[i].Name) + ": its *NODE_PARENT " +
-           Quoted(parentName) + " makes a loop; the link is left out");
+      Warn(BlockLine(scene[i]), KindName(scene[i]) + " " + Quoted(scene[i].Name) +
+                                    ": its *NODE_PARENT " + Quoted(parentName) +
+                                    " makes a loop; the link is left out");
     }
   }
 
@@ -412,7 +458,8 @@ class TGltfBuilder {
         placed = Invert(world, inverse) && Fits(node, inverse);
       }
       if (!placed) {
-        Warn(KindName(from) + " " + Quoted(from.Name) +
+        Warn(TransformLine(from),
+             KindName(from) + " " + Quoted(from.Name) +
              (usable ? ": its node transform cannot be written"
                      : ": its node TM is singular or not finite") +
              (node.Mesh != nullptr ? "; its vertices are kept in world space" : "") +
@@ -425,10 +472,12 @@ class TGltfBuilder {
       } else {
         steady[i] = steady[size_t(node.Parent)];
         if (node.Animation.OutOfRange)
-          Warn(KindName(from) + " " + Quoted(from.Name) +
-               ": its animation is left out, as a value of it is beyond a float's range");
+          Warn(AnimationLine(from),
+               KindName(from) + " " + Quoted(from.Name) +
+                   ": its animation is left out, as a value of it is beyond a float's range");
         if (node.Animation.Baked)
-          Warn(KindName(from) + " " + Quoted(from.Name) +
+          Warn(AnimationLine(from),
+               KindName(from) + " " + Quoted(from.Name) +
                ": its stretch is not along its own axes, which glTF's scale cannot state; its "
                "animation is baked at every frame into the nearest translation, rotation and "
                "scale");
@@ -498,7 +547,7 @@ class TGltfBuilder {
       if (std::isfinite(transparency) && transparency > 0 && transparency < 1)
         out.BaseColor[3] = 1 - transparency;
       out.Roughness = RoughnessFromShine(material->Shine);
-      out.DoubleSided = MaterialTwoSided(*material);
+      out.DoubleSided = material->TwoSided;
       selfIllum = Clamp01(material->SelfIllum);
     } else {
       out.Name = "Default";
@@ -534,19 +583,28 @@ class TGltfBuilder {
     const TASEMesh& mesh = *node.Object->Mesh;
     const size_t faces = mesh.FaceList != nullptr ? mesh.FaceList->Faces.size() : 0;
     if (faces > drawn)
-      Warn("object " + Quoted(node.Object->NodeName) + ": " + std::to_string(faces - drawn) +
-           (faces - drawn == 1 ? " face" : " faces") +
-           " left out (no area, a corner outside the vertex list or not finite)");
+      Warn(node.Object->Line, "object " + Quoted(node.Object->NodeName) + ": " +
+                                  std::to_string(faces - drawn) +
+                                  (faces - drawn == 1 ? " face" : " faces") +
+                                  " left out (no area, a corner outside the vertex list or not "
+                                  "finite)");
     if (object.Batches.empty()) return;
 
     TMeshOut out;
     out.Name = node.Name;
     const bool moved = !node.Inverse.IsIdentity();
+    // Under a node that mirrors, glTF takes the triangles' front from their
+    // winding in the node's frame, where the mirror has turned the file's
+    // winding round: it is turned back, so that the faces still face out.
+    const bool mirrored = node.World.Determinant() < 0;
     for (TMeshBatch& batch : object.Batches) {
       TCornerArrays& arrays = batch.Smooth;
       TPrimitiveOut primitive;
       primitive.Material = MaterialFor(batch);
       if (moved) ToNodeFrame(arrays, node);
+      if (mirrored)
+        for (size_t t = 0; t + 2 < arrays.Indices.size(); t += 3)
+          std::swap(arrays.Indices[t + 1], arrays.Indices[t + 2]);
       primitive.Attributes.emplace_back("POSITION", asset_.AddFloats(arrays.Positions, 3, "VEC3"));
       primitive.Attributes.emplace_back("NORMAL", asset_.AddFloats(arrays.Normals, 3, "VEC3"));
       // Every channel's coordinates, V flipped for glTF's image origin:
@@ -583,12 +641,13 @@ class TGltfBuilder {
   // without its folder and extension, else the source file's name. Each
   // node's channels, with their times shared where they are the same.
   void AddAnimation() {
-    bool meshAnimation = false;
+    const TASEMeshAnimation* meshAnimation = nullptr;
     ForEachGeomObject(document_, [&](const TASEGeomObject& object, const TASEGroup*) {
-      meshAnimation = meshAnimation || object.MeshAnimation != nullptr;
+      if (meshAnimation == nullptr) meshAnimation = object.MeshAnimation.get();
     });
-    if (meshAnimation)
-      Warn("*MESH_ANIMATION (a mesh for each frame) is not played: the first mesh is written");
+    if (meshAnimation != nullptr)
+      Warn(meshAnimation->Line,
+           "*MESH_ANIMATION (a mesh for each frame) is not played: the first mesh is written");
     for (size_t i = 0; i < asset_.Nodes.size(); ++i) {
       std::vector<std::pair<const std::vector<float>*, size_t>> inputs;
       for (const TAnimationChannel& channel : asset_.Nodes[i].Animation.Channels) {

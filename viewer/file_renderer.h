@@ -16,7 +16,7 @@
 #include "ase_model/ase_document.h"
 #include "mesh/mesh_model.h"
 #include "mesh/object_motion.h"
-#include "view/camera.h"
+#include "camera/camera.h"
 #include "viewer/textures.h"
 
 namespace tessaly {

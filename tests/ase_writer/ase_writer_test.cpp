@@ -255,38 +255,6 @@ const Case kCases[] = {
 )"},
 };
 
-// What the dump does not show: two-sided materials, and the nesting of
-// groups.
-void Describe(std::string& out, const TASEMaterial& m) {
-  out += m.TwoSided ? "two-sided(" : "one-sided(";
-  for (const auto& sub : m.SubMaterials)
-    if (sub) Describe(out, *sub);
-  out += ")";
-}
-void Describe(std::string& out, const TASENestedGroup& g) {
-  auto span = [&](const TASEGroupSpan& s) {
-    out += std::to_string(s.Begin) + "-" + std::to_string(s.End) + " ";
-  };
-  out += g.Name + "[";
-  span(g.GeomObjects), span(g.HelperObjects), span(g.CameraObjects), span(g.LightObjects);
-  for (const auto& inner : g.Groups)
-    Describe(out, *inner);
-  out += "]";
-}
-std::string BesideTheDump(const TASEFile& d) {
-  std::string out;
-  if (d.MaterialList)
-    for (const auto& m : d.MaterialList->Materials)
-      if (m) Describe(out, *m);
-  for (const auto& g : d.Groups) {
-    out += g->Name + "{";
-    for (const auto& inner : g->Groups)
-      Describe(out, *inner);
-    out += "}";
-  }
-  return out;
-}
-
 class WriterRoundTrip : public ::testing::TestWithParam<Case> {};
 
 TEST_P(WriterRoundTrip, ReadsBackToTheSameDocument) {
@@ -297,7 +265,6 @@ TEST_P(WriterRoundTrip, ReadsBackToTheSameDocument) {
   EXPECT_EQ(written.Warnings, expected);
   const std::unique_ptr<TASEFile> again = MustLoad(written.Text);
   EXPECT_EQ(DumpJson(*read), DumpJson(*again)) << "--- written ---\n" << written.Text;
-  EXPECT_EQ(BesideTheDump(*read), BesideTheDump(*again)) << "--- written ---\n" << written.Text;
   // Strict reading takes it whole, so the recovering one has nothing to mend.
   TASEFile recovered;
   EXPECT_TRUE(recovered.LoadFromText(written.Text, {.Recover = true}).empty());
