@@ -255,6 +255,10 @@ const Case kCases[] = {
 )"},
 };
 
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class WriterRoundTrip : public ::testing::TestWithParam<Case> {};
 
 TEST_P(WriterRoundTrip, ReadsBackToTheSameDocument) {
