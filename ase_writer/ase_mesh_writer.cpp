@@ -13,7 +13,8 @@ namespace {
 // copies of each other when one was read into both).
 template <class V>
 bool SameBits(const std::vector<V>& a, const std::vector<V>& b) {
-  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(V)) == 0);
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(V)) == 0);
 }
 bool SameList(const TASEMeshTVertexList* a, const TASEMeshTVertexList* b) {
   return a && b && SameBits(a->TVertices, b->TVertices);
@@ -108,8 +109,8 @@ void WriteFace(TASEWriteContext& c, size_t index, const TASEFace& f, const std::
 // TVertexList and TFaceList: so the piece whose list the mesh holds must be
 // the last to give a list of that kind.
 struct TexturePiece {
-  int32_t channel;                   // 1: the mesh's own list
-  const TASEMeshTVertexList* tverts; // what the piece writes
+  int32_t channel;                    // 1: the mesh's own list
+  const TASEMeshTVertexList* tverts;  // what the piece writes
   const TASEMeshTFaceList* tfaces;
 };
 
@@ -133,6 +134,18 @@ std::optional<std::vector<TexturePiece>> TextureOrder(const TASEMesh& mesh) {
   if (const TASEMapChannel* own = mesh.GetMapChannel(1)) {
     if (own->TVertexList) natural.push_back({1, own->TVertexList.get(), nullptr});
     if (own->TFaceList) natural.push_back({1, nullptr, own->TFaceList.get()});
+  } else {
+    // Without channel 1, the reading took the mesh's lists from a channel:
+    // a list no channel holds comes from a document built without them,
+    // and is the mesh's own.
+    bool tverts = mesh.TVertexList != nullptr, tfaces = mesh.TFaceList != nullptr;
+    for (const auto& channel : mesh.MapChannels) {
+      if (!channel) continue;
+      tverts = tverts && !SameList(channel->TVertexList.get(), mesh.TVertexList.get());
+      tfaces = tfaces && !SameList(channel->TFaceList.get(), mesh.TFaceList.get());
+    }
+    if (tverts) natural.push_back({1, mesh.TVertexList.get(), nullptr});
+    if (tfaces) natural.push_back({1, nullptr, mesh.TFaceList.get()});
   }
   for (size_t n = 0; n < mesh.MapChannels.size(); ++n) {
     const TASEMapChannel* channel = mesh.MapChannels[n].get();
@@ -208,8 +221,8 @@ void WriteTexturePieces(TASEWriteContext& c, const TASEMesh& mesh, const std::st
     if (channel) out.OpenNumbered(Kw::MeshMappingChannel, p.channel);
     if (p.tverts) {
       out.IntLine(Kw::MeshNumTVertex, i == lastCounted
-                                           ? mesh.NumTVertex
-                                           : static_cast<int32_t>(p.tverts->TVertices.size()));
+                                          ? mesh.NumTVertex
+                                          : static_cast<int32_t>(p.tverts->TVertices.size()));
       WriteTVertexList(out, *p.tverts);
     }
     if (p.tfaces) {
@@ -231,7 +244,8 @@ void WriteNormals(TASEText& out, const TASEMeshNormals& normals, const TASEMeshF
   std::vector<bool> written(vn.size(), false);
   auto corner = [&](int32_t v) {
     if (v < 0 || static_cast<size_t>(v) >= vn.size()) return;
-    WriteVectorLine(out, Kw::MeshVertexNormal, static_cast<size_t>(v), vn[static_cast<size_t>(v)], 0);
+    WriteVectorLine(out, Kw::MeshVertexNormal, static_cast<size_t>(v), vn[static_cast<size_t>(v)],
+                    0);
     written[static_cast<size_t>(v)] = true;
   };
   for (size_t i = 0; i < normals.FaceNormals.size(); ++i) {

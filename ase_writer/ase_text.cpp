@@ -62,8 +62,10 @@ bool FormatReal(float value, char* out, size_t& length) {
       const uint32_t atFour = digits;
       while (k > 0 && readsBack(k - 1))
         --k;
-      if (k == 4) digits = atFour;
-      else readsBack(k);
+      if (k == 4)
+        digits = atFour;
+      else
+        readsBack(k);
     } else {
       while (!found && ++k <= 10)
         found = readsBack(k);
@@ -236,7 +238,8 @@ void TASEText::Padded(int64_t value, int width) {
   const int length = static_cast<int>(end - digits);
   if (width > 0) {
     static constexpr char kBlanks[] = "        ";
-    Raw(std::string_view(kBlanks, static_cast<size_t>(length < width ? std::min(width - length, 8) : 1)));
+    Raw(std::string_view(kBlanks,
+                         static_cast<size_t>(length < width ? std::min(width - length, 8) : 1)));
   }
   Raw(std::string_view(digits, static_cast<size_t>(length)));
 }

@@ -44,9 +44,9 @@ void WriteScene(TASEWriteContext& c, const TASEScene& s) {
 }
 
 constexpr Kw kMapKeywords[kMapSlotCount] = {
-    Kw::MapAmbient,   Kw::MapDiffuse,     Kw::MapSpecular, Kw::MapShine,
-    Kw::MapShineStrength, Kw::MapSelfIllum, Kw::MapOpacity, Kw::MapFilterColor,
-    Kw::MapBump,      Kw::MapReflect,     Kw::MapRefract,
+    Kw::MapAmbient,       Kw::MapDiffuse,   Kw::MapSpecular, Kw::MapShine,
+    Kw::MapShineStrength, Kw::MapSelfIllum, Kw::MapOpacity,  Kw::MapFilterColor,
+    Kw::MapBump,          Kw::MapReflect,   Kw::MapRefract,
 };
 
 void WriteMap(TASEWriteContext& c, Kw keyword, const TASEMap& m) {
@@ -362,10 +362,10 @@ void WriteGroupRange(TASEWriteContext& c, const TASEGroup& g, const GroupCursor&
 
 void WriteGroup(TASEWriteContext& c, const TASEGroup& g) {
   c.Out.OpenNamed(Kw::Group, g.Name);
-  WriteGroupRange(c, g, {},
-                  {g.GeomObjects.size(), g.HelperObjects.size(), g.CameraObjects.size(),
-                   g.LightObjects.size()},
-                  g.Groups);
+  WriteGroupRange(
+      c, g, {},
+      {g.GeomObjects.size(), g.HelperObjects.size(), g.CameraObjects.size(), g.LightObjects.size()},
+      g.Groups);
   c.Out.Close();
 }
 

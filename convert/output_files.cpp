@@ -8,8 +8,8 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <system_error>
+#include <thread>
 
 #include "base/file_path.h"
 
@@ -76,7 +76,9 @@ std::atomic<bool> stopping{false};
 #ifdef _WIN32
 // The C runtime runs console interrupt handlers on a thread of their own,
 // where taking the writers' locks is allowed.
-void OnSignal(int signal) { StopAndRemoveTemporaries(signal); }
+void OnSignal(int signal) {
+  StopAndRemoveTemporaries(signal);
+}
 
 void InstallInterruptHandlers() {
   std::signal(SIGINT, OnSignal);

@@ -123,6 +123,12 @@ const Case kCases[] = {
   *MESH_MAPPINGCHANNEL 3 { *MESH_NUMTVERTEX 3 *MESH_TVERTLIST { *MESH_TVERT 2 0.1 0.2 0.3 } }
 } }
 )"},
+    // Without lists of its own, the mesh's lists are a channel's.
+    {"OnlyAMappingChannel", R"(
+*GEOMOBJECT { *MESH {
+  *MESH_MAPPINGCHANNEL 2 { *MESH_TVERTLIST { *MESH_TVERT 0 0.5 0.5 0 } *MESH_TFACELIST { } }
+} }
+)"},
     // The mesh's lists are those read last: here its own, after a channel.
     {"MappingChannelBeforeTheMeshLists", R"(
 *GEOMOBJECT { *MESH {
@@ -308,12 +314,19 @@ TEST(WriterLayout, LinesAsThreeDSMaxWritesThem) {
 // Every float reads back to itself: the edges of the range, and a sweep of
 // bit patterns.
 TEST(WriterNumbers, RealsReadBackBitForBit) {
-  std::vector<float> values = {0.0f, -0.0f, 0.1f, 1.0f / 3, 1e-45f, -1e-45f,
+  std::vector<float> values = {0.0f,
+                               -0.0f,
+                               0.1f,
+                               1.0f / 3,
+                               1e-45f,
+                               -1e-45f,
                                std::numeric_limits<float>::min(),
                                std::numeric_limits<float>::max(),
                                -std::numeric_limits<float>::max(),
                                std::numeric_limits<float>::infinity(),
-                               -std::numeric_limits<float>::infinity(), 16777216.0f, 0.5f};
+                               -std::numeric_limits<float>::infinity(),
+                               16777216.0f,
+                               0.5f};
   std::mt19937 random(27);
   for (int i = 0; i < 200000; ++i) {
     const uint32_t bits = static_cast<uint32_t>(random());
@@ -378,6 +391,10 @@ TEST(WriterWarnings, WhatTheTextCannotSay) {
   object->Mesh = std::make_unique<TASEMesh>();
   object->Mesh->VertexList = std::make_unique<TASEMeshVertexList>();
   object->Mesh->VertexList->Vertices.push_back({std::numeric_limits<float>::quiet_NaN(), 1, 2});
+  // Texture coordinates without mapping channels: the mesh's own, written
+  // without a word.
+  object->Mesh->TVertexList = std::make_unique<TASEMeshTVertexList>();
+  object->Mesh->TVertexList->TVertices.push_back({0.5f, 0.25f, 0});
   object->MeshAnimation = std::make_unique<TASEMeshAnimation>();
   object->MeshAnimation->MeshCount = 2;
   document.GeomObjects.push_back(std::move(object));
@@ -398,8 +415,10 @@ TEST(WriterWarnings, WhatTheTextCannotSay) {
         "the 2 meshes of its *MESH_ANIMATION are not kept"}) {
     EXPECT_NE(all.find(expected), std::string::npos) << expected << "\n--- warnings ---\n" << all;
   }
+  EXPECT_EQ(written.Warnings.size(), 5u) << all;
   const std::unique_ptr<TASEFile> again = MustLoad(written.Text);
   ASSERT_EQ(again->GeomObjects.size(), 1u);
+  EXPECT_EQ(again->GeomObjects[0]->Mesh->TVertexList->TVertices.size(), 1u);
   EXPECT_EQ(again->GeomObjects[0]->NodeName, "tab here");
   EXPECT_EQ(again->GeomObjects[0]->Mesh->VertexList->Vertices[0].X, 0.0f);
   EXPECT_EQ(again->GeomObjects[0]->MeshAnimation->MeshCount, 2);
