@@ -214,9 +214,9 @@ void ReadCurrentFile(bool keepLastGood) {
   FileMode.NothingToDraw = read.Document != nullptr && read.Frame.Empty;
   if (drawable) {
     std::vector<fs::path> roots(FileMode.TextureRoots.begin(), FileMode.TextureRoots.end());
-    for (const std::string& message :
+    for (const TASEWarning& warning :
          FileMode.Model.Build(*read.Document, {fs::path(path).parent_path(), std::move(roots)}))
-      ReportLine(path, 0, message);
+      ReportLine(path, warning.Line, warning.Message);
     std::fflush(stderr);
     FileMode.Motion = TModelMotion(*read.Document, FileMode.Model.Mesh());
     Viewer.CurrentDocument = std::move(read.Document);
