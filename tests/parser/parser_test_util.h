@@ -121,7 +121,7 @@ inline std::string WithoutGroupNesting(std::string json) {
       json.erase(at, end - at);
       at = json.find(key, at);
     } else {
-      at = json.find(key, end);
+      at = json.find(key, at + key.size());  // groups inside this value too
     }
   }
   return json;
