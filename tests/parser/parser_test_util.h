@@ -15,8 +15,8 @@
 #include <string_view>
 
 #include "ase_model/ase_document.h"
-#include "token_stream/token_stream.h"
 #include "dump/json_dump.h"
+#include "token_stream/token_stream.h"
 
 namespace tessaly::test {
 
