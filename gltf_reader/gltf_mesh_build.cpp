@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 #include "gltf_reader/gltf_accessors.h"
@@ -24,7 +25,12 @@ struct TKeyHash {
   }
 };
 TKey KeyOf(float x, float y, float z) {
-  auto bits = [](float v) { return std::bit_cast<uint32_t>(v == 0 ? 0.0f : v); };
+  auto bits = [](float v) {
+    if (v == 0) v = 0;  // -0 as 0
+    uint32_t b;
+    std::memcpy(&b, &v, 4);
+    return b;
+  };
   return {{bits(x), bits(y), bits(z)}};
 }
 

@@ -433,7 +433,7 @@ TGltfReadResult ReadGltf(std::string_view bytes, const TGltfReadOptions& options
     result.Images.clear();
     return std::move(result);
   };
-  if (bytes.size() >= (size_t(1) << 32) - 1) return fail("larger than glTF's 4 GB");
+  if (uint64_t(bytes.size()) >= (uint64_t(1) << 32) - 1) return fail("larger than glTF's 4 GB");
   const bool binary = bytes.size() >= 4 && bytes.substr(0, 4) == "glTF";
   std::string_view json = bytes;
   if (binary) {
