@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <set>
@@ -36,8 +37,28 @@ const std::set<std::string> kCompression = {"KHR_draco_mesh_compression",
                                             "EXT_meshopt_compression", "KHR_meshopt_compression"};
 
 // tinygltf's image loader: the bytes are kept as they are, never decoded.
-bool KeepImageBytes(tinygltf::Image* image, const int, std::string*, std::string*, int, int,
-                    const unsigned char* bytes, int size, void*) {
+// tinygltf hands over an image's buffer view without checking it against its
+// buffer (`user` is the model being loaded, whose buffers are read by then):
+// a view that reaches past its buffer leaves the image without bytes.
+bool KeepImageBytes(tinygltf::Image* image, const int index, std::string*, std::string* warn,
+                    int, int, const unsigned char* bytes, int size, void* user) {
+  const auto& model = *static_cast<const tinygltf::Model*>(user);
+  if (image->bufferView >= 0) {
+    const size_t view = size_t(image->bufferView);
+    const bool inside =
+        view < model.bufferViews.size() && model.bufferViews[view].buffer >= 0 &&
+        size_t(model.bufferViews[view].buffer) < model.buffers.size() && [&] {
+          const auto& v = model.bufferViews[view];
+          const auto& data = model.buffers[size_t(v.buffer)].data;
+          return v.byteOffset <= data.size() && v.byteLength <= data.size() - v.byteOffset &&
+                 v.byteLength <= size_t(std::numeric_limits<int>::max());
+        }();
+    if (!inside) {
+      if (warn) *warn += "/images/" + std::to_string(index) +
+                         ": its buffer view reaches past the end of its buffer; left out\n";
+      return true;
+    }
+  }
   image->image.assign(bytes, bytes + std::max(size, 0));
   return true;
 }
@@ -450,12 +471,20 @@ TGltfReadResult ReadGltf(std::string_view bytes, const TGltfReadOptions& options
   gltf_in::TResourceAccess access;
   access.Reader = &options.Resources;
   loader.SetFsCallbacks(gltf_in::ResourceCallbacks(access));
-  loader.SetImageLoader(&KeepImageBytes, nullptr);
+  loader.SetImageLoader(&KeepImageBytes, &model);
   std::string err, warn;
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-  const bool ok =
-      binary ? loader.LoadBinaryFromMemory(&model, &err, &warn, data, unsigned(bytes.size()), "")
-             : loader.LoadASCIIFromString(&model, &err, &warn, bytes.data(), unsigned(bytes.size()), "");
+  bool ok = false;
+  try {
+    ok = binary ? loader.LoadBinaryFromMemory(&model, &err, &warn, data, unsigned(bytes.size()), "")
+                : loader.LoadASCIIFromString(&model, &err, &warn, bytes.data(),
+                                             unsigned(bytes.size()), "");
+  } catch (const std::exception& e) {
+    // tinygltf reads some values with checked access (an empty buffer's
+    // first byte, say), which throws.
+    ok = false;
+    err = e.what();
+  }
   if (!ok || !err.empty()) {
     if (!access.Refusal.empty()) return fail("a file it names: " + access.Refusal);
     if (err.empty()) err = "cannot be read";

@@ -656,6 +656,19 @@ TEST(GltfReaderBadInput, RefusedWithTheFileNameOrReadInPart) {
          const float nan = std::numeric_limits<float>::quiet_NaN();
          std::memcpy(b.Bin.data() + 4, &nan, 4); }); },
        nullptr, "2 face(s) with a corner that is not finite"},
+      {"buffer of no bytes", [] {
+         TGltfBuilder b = SquareFile();
+         json j = b.Json;
+         j["buffers"] = {{{"byteLength", 0}}};
+         return test::GlbBytes(j.dump(), b.Bin); },
+       "bad GLB file", nullptr},
+      {"image view past its buffer", [&] { return square([](TGltfBuilder& b) {
+         b.Json["bufferViews"].push_back({{"buffer", 0}, {"byteOffset", 40}, {"byteLength", 100000}});
+         b.Json["images"] = {{{"bufferView", b.Json["bufferViews"].size() - 1}, {"mimeType", "image/png"}}};
+         b.Json["textures"] = {{{"source", 0}}};
+         b.Json["materials"] = {{{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 0}}}}}}};
+         b.Json["meshes"][0]["primitives"][0]["material"] = 0; }); },
+       nullptr, "/images/0: its buffer view reaches past the end of its buffer"},
       {"node cycle", [&] { return square([](TGltfBuilder& b) { b.Json["nodes"][0]["children"] = {0}; }); },
        nullptr, "reached a second time"},
       {"missing .bin", [] { return SquareFile().Text("missing.bin"); }, "\"missing.bin\": cannot be opened", nullptr},
