@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ase_model/ase_types.h"
+#include "ase_model/ase_warning.h"
 
 namespace tessaly {
 
@@ -88,6 +89,11 @@ class TASEAnimation {
   std::unique_ptr<TASEPositionTrack> Position;
   std::unique_ptr<TASERotationTrack> Rotation;
   std::unique_ptr<TASEScaleTrack> Scale;
+  int Line = 0;  // of its *TM_ANIMATION
+  // The keys and track blocks that could not be read, in the order of the
+  // file, each with its line and why; the reading went on after each of
+  // them, and every key that could be read is in its track.
+  std::vector<TASEWarning> Warnings;
 
   void Parse(TASEReader& reader);
 };
@@ -97,6 +103,7 @@ class TASEAnimation {
 class TASEMeshAnimation {
  public:
   int32_t MeshCount = 0;
+  int Line = 0;  // of its *MESH_ANIMATION
   void Parse(TASEReader& reader);
 };
 

@@ -1,5 +1,7 @@
 #include "ase_model/ase_document.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <iterator>
 #include <optional>
 #include <utility>
@@ -60,7 +62,41 @@ void TASEFile::LoadFromText(std::string text) {
   Parse(stream);
 }
 
+std::vector<TASEWarning> TASEFile::AnimationWarnings() const {
+  std::vector<TASEWarning> warnings;
+  auto nodes = [&](const auto& list) {
+    for (const auto& node : list)
+      for (const auto& animation : node->Animations)
+        warnings.insert(warnings.end(), animation->Warnings.begin(), animation->Warnings.end());
+  };
+  nodes(GeomObjects);
+  nodes(HelperObjects);
+  nodes(CameraObjects);
+  nodes(LightObjects);
+  for (const auto& group : Groups) {
+    nodes(group->GeomObjects);
+    nodes(group->HelperObjects);
+    nodes(group->CameraObjects);
+    nodes(group->LightObjects);
+  }
+  std::stable_sort(warnings.begin(), warnings.end(),
+                   [](const TASEWarning& a, const TASEWarning& b) { return a.Line < b.Line; });
+  return warnings;
+}
+
 namespace {
+
+// The warnings of both lists, in the order of their lines (`first`'s before
+// `second`'s on the same line).
+std::vector<TASEWarning> Merged(std::vector<TASEWarning> first,
+                                const std::vector<TASEWarning>& second) {
+  const size_t middle = first.size();
+  first.insert(first.end(), second.begin(), second.end());
+  std::inplace_merge(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(middle),
+                     first.end(),
+                     [](const TASEWarning& a, const TASEWarning& b) { return a.Line < b.Line; });
+  return first;
+}
 
 // Moves a document read on its own into `into` the way loading it there
 // would have: comments, objects, groups and the other nodes appended,
@@ -96,12 +132,14 @@ std::vector<TASEWarning> LoadRecovering(TASEFile& document, TTokenStream stream)
     TASEFile strict;
     try {
       strict.Parse(stream);
+      warnings = strict.AnimationWarnings();
       Absorb(document, std::move(strict));
       return warnings;
     } catch (const EParseError& error) {
       mended = MendText(stream.Text());
       if (mended->Warnings.empty()) {
         // Nothing to mend: reading again would stop at the same error.
+        warnings = strict.AnimationWarnings();
         Absorb(document, std::move(strict));
         warnings.push_back({error.Line(), error.what()});
         return warnings;
@@ -120,8 +158,12 @@ std::vector<TASEWarning> LoadRecovering(TASEFile& document, TTokenStream stream)
   } catch (const EParseError& error) {
     // The reading stopped there: mends beyond it were never read.
     std::erase_if(warnings, [&](const TASEWarning& w) { return w.Line > error.Line(); });
+    warnings = Merged(std::move(warnings), recovered.AnimationWarnings());
     warnings.push_back({error.Line(), error.what()});
+    Absorb(document, std::move(recovered));
+    return warnings;
   }
+  warnings = Merged(std::move(warnings), recovered.AnimationWarnings());
   Absorb(document, std::move(recovered));
   return warnings;
 }

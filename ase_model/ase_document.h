@@ -69,6 +69,13 @@ class TESSALY_ASE_API TASEFile {
   // Reads the top level of a file from the stream until its end.
   void Parse(TTokenStream& stream);
 
+  // What the reading left out of the blocks it reads on after a part of them
+  // fails (the keys and tracks of the nodes' *TM_ANIMATION blocks), from
+  // every node, in the order of their lines. The recovering reading returns
+  // these among its warnings; the strict reading keeps them in the
+  // animations only.
+  std::vector<TASEWarning> AnimationWarnings() const;
+
   int32_t GeomObjectCount() const { return static_cast<int32_t>(GeomObjects.size()); }
   // The top-level object at a 0-based index; nullptr outside the list.
   TASEGeomObject* GetGeomObject(int32_t index) const {

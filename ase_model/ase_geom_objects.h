@@ -27,6 +27,7 @@ class TASENodeTM {
   TASEVector3 Scale;  // (0, 0, 0) until the file gives one
   TASEVector3 ScaleAxis;
   float ScaleAxisAng = 0;
+  int Line = 0;  // of its *NODE_TM
 
   void Parse(TASEReader& reader);
 };
@@ -49,6 +50,7 @@ class TASEGeomObject {
   // has none. Mesh is the last *MESH read anywhere in the object, so with a
   // mesh animation after the object's own mesh, its last frame.
   std::unique_ptr<TASEMeshAnimation> MeshAnimation;
+  int Line = 0;  // of its *GEOMOBJECT
 
   void Parse(TASEReader& reader);
 };

@@ -12,7 +12,11 @@ constinit const BlockTable<TASEMap> kMapTable{
     {Kw::MapClass, [](TASEReader& r, M& m) { m.MapClass = r.ReadQuoted(); }},
     {Kw::MapSubNo, [](TASEReader& r, M& m) { m.SubNo = r.ReadInt(); }},
     {Kw::MapAmount, [](TASEReader& r, M& m) { m.Amount = r.ReadReal(); }},
-    {Kw::Bitmap, [](TASEReader& r, M& m) { m.Bitmap = r.ReadQuoted(); }},
+    {Kw::Bitmap,
+     [](TASEReader& r, M& m) {
+       m.BitmapLine = r.TokenLine();
+       m.Bitmap = r.ReadQuoted();
+     }},
     {Kw::MapType, [](TASEReader& r, M& m) { m.MapType = r.ReadWord(); }},
     {Kw::UvwUOffset, [](TASEReader& r, M& m) { m.UOffset = r.ReadReal(); }},
     {Kw::UvwVOffset, [](TASEReader& r, M& m) { m.VOffset = r.ReadReal(); }},
@@ -55,6 +59,7 @@ constinit const BlockTable<TASEMaterial> kMaterialTable{
     {Kw::MaterialSelfIllum, [](TASEReader& r, T& m) { m.SelfIllum = r.ReadReal(); }},
     {Kw::MaterialFalloff, [](TASEReader& r, T& m) { m.Falloff = r.ReadWord(); }},
     {Kw::MaterialXPType, [](TASEReader& r, T& m) { m.XPType = r.ReadWord(); }},
+    {Kw::MaterialTwoSided, [](TASEReader&, T& m) { m.TwoSided = true; }},
     Child<&T::Maps, kMapAmbient>(Kw::MapAmbient),
     Child<&T::Maps, kMapDiffuse>(Kw::MapDiffuse),
     Child<&T::Maps, kMapSpecular>(Kw::MapSpecular),

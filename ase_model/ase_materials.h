@@ -20,6 +20,7 @@ class TASEMap {
   int32_t SubNo = 0;
   float Amount = 0;
   std::string Bitmap;
+  int BitmapLine = 0;  // of the *BITMAP that gave Bitmap; 0 when none did
   std::string MapType;
   float UOffset = 0, VOffset = 0;
   float UTiling = 0, VTiling = 0;  // 0, not 1, when the file names none
@@ -63,6 +64,9 @@ class TASEMaterial {
   float SelfIllum = 0;
   std::string Falloff;
   std::string XPType;
+  // *MATERIAL_TWOSIDED, a keyword without a value: both sides of the faces
+  // are drawn.
+  bool TwoSided = false;
   std::array<std::unique_ptr<TASEMap>, kMapSlotCount> Maps;
   // The "*SUBMATERIAL n" blocks, each a whole material indexed by its number;
   // a number never read leaves its slot empty.

@@ -77,15 +77,87 @@ constinit const BlockTable<TASELightObject> kLightTable{
     Appended<&L::Animations>(Kw::TMAnimation),
 };
 
+}  // namespace
+
+// The nesting of the groups inside a group. The group's loop reads their
+// tokens as its own (their nodes are flattened into its lists); beside that,
+// each "*GROUP name {" met inside it opens a nested group, which ends where
+// the loop next acts at its keyword's depth or above, or with the block.
+struct TASEGroupReading {
+  using G = TASEGroup;
+
+  // Ends the nested groups that the token just read stands outside of.
+  static void Settle(TASEReader& r, G& g) {
+    while (!g.open_.empty() && g.open_.back()->Depth >= r.Depth()) {
+      End(g, *g.open_.back());
+      g.open_.pop_back();
+    }
+  }
+  static void EndAll(G& g) {
+    for (TASENestedGroup* nested : g.open_)
+      End(g, *nested);
+    g.open_.clear();
+  }
+  static void End(const G& g, TASENestedGroup& nested) {
+    nested.GeomObjects.End = g.GeomObjects.size();
+    nested.HelperObjects.End = g.HelperObjects.size();
+    nested.CameraObjects.End = g.CameraObjects.size();
+    nested.LightObjects.End = g.LightObjects.size();
+  }
+
+  // "*GROUP name {" inside the group: the name and the brace are looked at
+  // and left for the loop, which passes over them as it always has.
+  static void Open(TASEReader& r, G& g) {
+    Settle(r, g);
+    const int line = r.TokenLine();
+    std::string name;
+    if (!r.LookAhead([&] {
+          name = r.ReadQuoted();
+          if (r.Next() != "{") r.Fail("");
+        })) {
+      return;
+    }
+    auto nested = std::make_unique<TASENestedGroup>();
+    nested->Name = std::move(name);
+    nested->Line = line;
+    nested->Depth = r.Depth();
+    nested->GeomObjects.Begin = g.GeomObjects.size();
+    nested->HelperObjects.Begin = g.HelperObjects.size();
+    nested->CameraObjects.Begin = g.CameraObjects.size();
+    nested->LightObjects.Begin = g.LightObjects.size();
+    TASENestedGroup* opened = nested.get();
+    (g.open_.empty() ? g.Groups : g.open_.back()->Groups).push_back(std::move(nested));
+    g.open_.push_back(opened);
+  }
+
+  // A node keyword's entry, acting once the groups it ends are ended.
+  template <const BlockEntry<G>& entry>
+  static constexpr BlockEntry<G> AfterSettling() {
+    return {entry.keyword,
+            [](TASEReader& r, G& g) {
+              Settle(r, g);
+              entry.action(r, g);
+            },
+            entry.reads, entry.numbered, entry.aside};
+  }
+};
+
+namespace {
+
 // A group knows its nodes' keywords, at any depth inside it: nested groups'
 // nodes are flattened into the outermost group. Helpers, cameras and lights
 // are read aside, so that the group reads their tokens as it always has.
 using G = TASEGroup;
+constexpr BlockEntry<G> kGroupGeomObject = Appended<&G::GeomObjects>(Kw::GeomObject);
+constexpr BlockEntry<G> kGroupHelper = Aside<&G::HelperObjects, Kw::HelperObject>();
+constexpr BlockEntry<G> kGroupCamera = Aside<&G::CameraObjects, Kw::CameraObject>();
+constexpr BlockEntry<G> kGroupLight = Aside<&G::LightObjects, Kw::LightObject>();
 constinit const BlockTable<TASEGroup> kGroupTable{
-    Appended<&G::GeomObjects>(Kw::GeomObject),
-    Aside<&G::HelperObjects, Kw::HelperObject>(),
-    Aside<&G::CameraObjects, Kw::CameraObject>(),
-    Aside<&G::LightObjects, Kw::LightObject>(),
+    TASEGroupReading::AfterSettling<kGroupGeomObject>(),
+    TASEGroupReading::AfterSettling<kGroupHelper>(),
+    TASEGroupReading::AfterSettling<kGroupCamera>(),
+    TASEGroupReading::AfterSettling<kGroupLight>(),
+    {Kw::Group, TASEGroupReading::Open},
 };
 
 }  // namespace
@@ -108,7 +180,13 @@ void TASELightObject::Parse(TASEReader& reader) {
 
 void TASEGroup::Parse(TASEReader& reader) {
   Name = reader.ReadQuoted();
-  ReadBlock(reader, *this, kGroupTable);
+  try {
+    ReadBlock(reader, *this, kGroupTable);
+  } catch (...) {
+    TASEGroupReading::EndAll(*this);
+    throw;
+  }
+  TASEGroupReading::EndAll(*this);
 }
 
 }  // namespace tessaly

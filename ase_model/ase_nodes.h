@@ -25,6 +25,7 @@ class TASEHelperObject {
   std::unique_ptr<TASENodeTM> NodeTM;
   TASEVector3 BoundingBoxMin, BoundingBoxMax;
   std::vector<std::unique_ptr<TASEAnimation>> Animations;
+  int Line = 0;  // of its *HELPEROBJECT
 
   void Parse(TASEReader& reader);
 };
@@ -51,6 +52,7 @@ class TASECameraObject {
   std::unique_ptr<TASENodeTM> TargetNodeTM;  // a later one
   std::unique_ptr<TASECameraSettings> Settings;
   std::vector<std::unique_ptr<TASEAnimation>> Animations;
+  int Line = 0;  // of its *CAMERAOBJECT
 
   void Parse(TASEReader& reader);
 };
@@ -82,8 +84,30 @@ class TASELightObject {
   std::unique_ptr<TASENodeTM> TargetNodeTM;
   std::unique_ptr<TASELightSettings> Settings;
   std::vector<std::unique_ptr<TASEAnimation>> Animations;
+  int Line = 0;  // of its *LIGHTOBJECT
 
   void Parse(TASEReader& reader);
+};
+
+// Where a nested group's nodes stand in a list of the group around it:
+// from Begin up to End, End excluded.
+struct TASEGroupSpan {
+  size_t Begin = 0, End = 0;
+  bool operator==(const TASEGroupSpan&) const = default;
+};
+
+// A *GROUP inside a group. Its nodes belong to the outermost group, whose
+// lists hold those of every group inside it in the order of the file; a
+// nested group names its own by where they stand there, those of the groups
+// inside it included.
+class TASENestedGroup {
+ public:
+  std::string Name;
+  TASEGroupSpan GeomObjects, HelperObjects, CameraObjects, LightObjects;
+  // The groups directly inside this one, in the order of the file.
+  std::vector<std::unique_ptr<TASENestedGroup>> Groups;
+  int Line = 0;   // of its *GROUP
+  int Depth = 0;  // the brace depth its *GROUP stands at
 };
 
 class TASEGroup {
@@ -94,9 +118,18 @@ class TASEGroup {
   std::vector<std::unique_ptr<TASEHelperObject>> HelperObjects;
   std::vector<std::unique_ptr<TASECameraObject>> CameraObjects;
   std::vector<std::unique_ptr<TASELightObject>> LightObjects;
+  // The groups directly inside this one ("*GROUP name {" blocks), in the
+  // order of the file, each with those inside it.
+  std::vector<std::unique_ptr<TASENestedGroup>> Groups;
+  int Line = 0;  // of its *GROUP
 
   // Reads the group's name (a quoted text), then its block.
   void Parse(TASEReader& reader);
+
+ private:
+  friend struct TASEGroupReading;
+  // While the block is read: the nested groups still open, innermost last.
+  std::vector<TASENestedGroup*> open_;
 };
 
 }  // namespace tessaly

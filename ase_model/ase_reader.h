@@ -17,6 +17,7 @@
 #include "ase_model/ase_numbers.h"
 #include "ase_model/ase_tokens.h"
 #include "ase_model/ase_types.h"
+#include "ase_model/ase_warning.h"
 #include "token_stream/token_stream.h"
 
 namespace tessaly {
@@ -133,8 +134,20 @@ class TASEReader {
   void Hold() { held_ = true; }
   int Depth() const { return Stream.Depth; }
 
+  // The token read last (the held one after Hold()).
+  std::string_view Token() const { return token_; }
+  // The 1-based line of the token read last. Counted on from where the last
+  // call counted to, so that asking once per block costs one pass over the
+  // text in all.
+  int TokenLine() { return LineAt(Stream.Here().tokenStart); }
+  // The same for an offset in the text.
+  int LineAt(size_t offset);
+
   // Value readers: each reads one token (the quoted text as many as it takes).
   int32_t ReadInt() { return ToInt(Next()); }
+  // A whole number, also when written with a fraction of zeros ("160.000000",
+  // "0,0"), as some exporters write the numbers of animation keys.
+  int32_t ReadIntOrZeroFraction();
   TESSALY_INLINE float ReadReal() { return ToReal(Next()); }
   bool ReadBool() { return Next() != "0"; }
   std::string ReadWord() { return std::string(Next()); }
@@ -286,6 +299,27 @@ class TASEReader {
     return Stream.Offset() <= asideEnd_[static_cast<size_t>(keyword)];
   }
 
+  // Where the readers of a block that goes on after a part of it fails
+  // (the keys of an animation) put what they could not read; nullptr when
+  // no such block is being read. Set with WarningsInto.
+  std::vector<TASEWarning>* Warnings() const { return warnings_; }
+  // Sets the list for the lifetime of the returned guard.
+  class WarningsGuard {
+   public:
+    WarningsGuard(TASEReader& reader, std::vector<TASEWarning>* list)
+        : reader_(reader), before_(reader.warnings_) {
+      reader.warnings_ = list;
+    }
+    ~WarningsGuard() { reader_.warnings_ = before_; }
+    WarningsGuard(const WarningsGuard&) = delete;
+    WarningsGuard& operator=(const WarningsGuard&) = delete;
+
+   private:
+    TASEReader& reader_;
+    std::vector<TASEWarning>* before_;
+  };
+  WarningsGuard WarningsInto(std::vector<TASEWarning>& list) { return {*this, &list}; }
+
   // Raises a parse error at the line of the current token.
   [[noreturn]] void Fail(const std::string& message) const { Stream.ThrowAtToken(message); }
   [[noreturn]] void FailIndex(int32_t index, const char* name) const;
@@ -299,6 +333,9 @@ class TASEReader {
   size_t farthest_ = 0;  // the farthest offset any read-ahead reached
   // By keyword: where the last stretch read aside for it ends.
   std::array<size_t, kKeywordCount> asideEnd_{};
+  size_t lineOffset_ = 0;  // TokenLine counted up to here
+  int line_ = 1;           // the line at lineOffset_
+  std::vector<TASEWarning>* warnings_ = nullptr;
 
   template <class V>
   bool HasRoom(const std::vector<V>& table, int32_t index) const {
@@ -523,8 +560,12 @@ constexpr BlockEntry<reader_detail::Owner<field>> Numbered(Kw keyword) {
 // Reads one braced block: the first token must be "{"; then every token until
 // the depth is back where it was is matched against the table, at any nesting
 // level inside the block; the closing "}" is consumed.
+//
+// A block class with a Line member gets the line of the token read just
+// before its "{": its keyword's (or the number's or name's after it).
 template <class T>
 void ReadBlock(TASEReader& reader, T& target, const BlockTable<T>& table) {
+  if constexpr (requires { target.Line = 0; }) target.Line = reader.TokenLine();
   const int entryDepth = reader.Depth();
   std::string_view token = reader.Next();
   if (token != "{") FailBadBlockStart(reader, token);

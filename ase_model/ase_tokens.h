@@ -61,6 +61,7 @@ namespace tessaly {
   X(MaterialSelfIllum, "*MATERIAL_SELFILLUM")           \
   X(MaterialFalloff, "*MATERIAL_FALLOFF")               \
   X(MaterialXPType, "*MATERIAL_XP_TYPE")                \
+  X(MaterialTwoSided, "*MATERIAL_TWOSIDED")             \
   X(SubMaterial, "*SUBMATERIAL")                        \
   X(MapAmbient, "*MAP_AMBIENT")                         \
   X(MapDiffuse, "*MAP_DIFFUSE")                         \

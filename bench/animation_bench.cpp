@@ -14,7 +14,7 @@
 
 #include "ase_model/ase_document.h"
 #include "bench/bench_support.h"
-#include "mesh/animation.h"
+#include "scene/animation.h"
 
 int main(int argc, char** argv) {
   using namespace tessaly;

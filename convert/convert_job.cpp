@@ -47,8 +47,10 @@ TTextureProvider FileTextureProvider(TTextureFinder& finder, const fs::path& mod
 std::vector<TASEWarning> ReadInput(TASEFile& document, const fs::path& input,
                                    const TConvertOptions& options) {
   if (options.Strict) {
+    // What the strict reading left out of animations, without ending the
+    // load, is still said.
     document.LoadFromFile(Utf8FromPath(input));
-    return {};
+    return document.AnimationWarnings();
   }
   return document.LoadFromFile(Utf8FromPath(input), TASELoadOptions{.Recover = true});
 }

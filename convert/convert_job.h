@@ -27,8 +27,9 @@ TTextureProvider FileTextureProvider(TTextureFinder& finder,
                                      const std::filesystem::path& modelFolder);
 
 // Reads `input` as tessaly-convert does with `options`: the recovering
-// reading (its warnings returned), or with Strict the strict one. Throws what
-// TASEFile::LoadFromFile throws.
+// reading (its warnings returned), or with Strict the strict one (the
+// document's AnimationWarnings returned). Throws what TASEFile::LoadFromFile
+// throws.
 std::vector<TASEWarning> ReadInput(TASEFile& document, const std::filesystem::path& input,
                                    const TConvertOptions& options);
 

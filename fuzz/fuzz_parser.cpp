@@ -19,7 +19,7 @@
 #include "ase_model/ase_numbers.h"
 #include "ase_model/ase_recover.h"
 #include "token_stream/token_stream.h"
-#include "tools/json_dump.h"
+#include "dump/json_dump.h"
 
 namespace {
 

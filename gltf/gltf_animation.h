@@ -1,6 +1,6 @@
 // A node's *TM_ANIMATION as glTF animation channels: key times in seconds and
 // values of translation, rotation and scale, taken from the evaluator
-// (mesh/animation.h) so that a glTF player shows what Tessaly plays.
+// (scene/animation.h) so that a glTF player shows what Tessaly plays.
 //
 // Sampled and linear keys become LINEAR samplers on their own times, with
 // the evaluator's value at each (rotations as absolute quaternions, each on
@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "gltf/node_transform.h"
-#include "mesh/animation.h"
+#include "scene/animation.h"
 
 namespace tessaly {
 

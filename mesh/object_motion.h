@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ase_model/ase_document.h"
-#include "mesh/animation.h"
+#include "scene/animation.h"
 #include "mesh/mesh_model.h"
 
 namespace tessaly {

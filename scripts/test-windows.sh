@@ -110,7 +110,7 @@ run_unit() {
   [ -x build/bin/animation_tests ] || cmake --build build --target animation_tests
   local models
   for models in build build-windows; do
-    sh tests/mesh/fetch_assimp_testmodels.sh "$root/$models/assimp-testmodels"
+    sh tests/scene/fetch_assimp_testmodels.sh "$root/$models/assimp-testmodels"
   done
   local linux windows
   linux=$(build/bin/animation_tests --gtest_filter='AnimationFiles*' | grep 'frames digest' || true)

@@ -12,7 +12,7 @@
 
 #include "base/file_path.h"
 #include "token_stream/token_stream.h"
-#include "view/pick.h"
+#include "camera/pick.h"
 #include "viewer/command_line.h"
 #include "viewer/file_renderer.h"
 #include "viewer/viewer_state.h"
@@ -85,11 +85,13 @@ TRead ReadModelFile(const std::string& path) {
       read.Problem = TFileProblem{read.Warnings.back().Message, read.Warnings.back().Line};
     }
     size_t meshAnimations = 0;
+    int firstLine = 0;
     ForEachGeomObject(*read.Document, [&](const TASEGeomObject& object, const TASEGroup*) {
-      if (object.MeshAnimation != nullptr) ++meshAnimations;
+      if (object.MeshAnimation == nullptr) return;
+      if (meshAnimations++ == 0) firstLine = object.MeshAnimation->Line;
     });
     if (meshAnimations > 0)
-      read.Warnings.push_back({0, "*MESH_ANIMATION is not played (" +
+      read.Warnings.push_back({firstLine, "*MESH_ANIMATION is not played (" +
                                       std::to_string(meshAnimations) +
                                       (meshAnimations == 1 ? " object" : " objects") +
                                       "): each object is drawn with the last *MESH it holds"});
@@ -212,9 +214,9 @@ void ReadCurrentFile(bool keepLastGood) {
   FileMode.NothingToDraw = read.Document != nullptr && read.Frame.Empty;
   if (drawable) {
     std::vector<fs::path> roots(FileMode.TextureRoots.begin(), FileMode.TextureRoots.end());
-    for (const std::string& message :
+    for (const TASEWarning& warning :
          FileMode.Model.Build(*read.Document, {fs::path(path).parent_path(), std::move(roots)}))
-      ReportLine(path, 0, message);
+      ReportLine(path, warning.Line, warning.Message);
     std::fflush(stderr);
     FileMode.Motion = TModelMotion(*read.Document, FileMode.Model.Mesh());
     Viewer.CurrentDocument = std::move(read.Document);

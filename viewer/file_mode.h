@@ -1,6 +1,6 @@
 // The viewer on the user's own files ("file mode", when paths are given):
 // a ring of files stepped through with "[" and "]", each model seen by a
-// turntable camera of its own (view/), framed by where its geometry is,
+// turntable camera of its own (camera/), framed by where its geometry is,
 // "Home" back to the starting view, errors shown in the title and on stderr
 // while the viewer stays open, and the shown file read again when it is
 // saved. An animated file plays on loading, looping from its first frame
@@ -22,8 +22,8 @@
 #include "ase_model/ase_document.h"
 #include "mesh/model_frame.h"
 #include "mesh/object_motion.h"
-#include "view/camera.h"
-#include "view/framing.h"
+#include "camera/camera.h"
+#include "camera/framing.h"
 #include "viewer/file_renderer.h"
 #include "viewer/playback.h"
 #include "viewer/viewer_state.h"

@@ -54,10 +54,10 @@ void TFileModel::Clear() {
   textures_.Release();
 }
 
-std::vector<std::string> TFileModel::Build(const TASEFile& document,
+std::vector<TASEWarning> TFileModel::Build(const TASEFile& document,
                                            const TTextureSources& sources) {
   Clear();
-  std::vector<std::string> messages;
+  std::vector<TASEWarning> messages;
   TTextureFinder finder(sources.Roots);
   TMeshOptions options;
   options.FlatNormals = true;
@@ -65,7 +65,7 @@ std::vector<std::string> TFileModel::Build(const TASEFile& document,
   // The textures load as the batches are made; a batch whose texture does
   // not load is drawn in its colours and needs no texture coordinates.
   options.TexCoordsFor = [&](const TASEMaterial*, const TASEMap* map) {
-    return map != nullptr && textures_.Get(map->Bitmap, sources.ModelFolder, finder, messages) != 0;
+    return map != nullptr && textures_.Get(*map, sources.ModelFolder, finder, messages) != 0;
   };
   mesh_ = BuildMeshModel(document, options);
   size_t count = 0;
@@ -80,7 +80,7 @@ std::vector<std::string> TFileModel::Build(const TASEFile& document,
       drawn.Look = SurfaceLook(batch.Material);
       // Loaded above: the set answers from what it holds.
       if (!batch.Smooth.TexCoords.empty())
-        drawn.Texture = textures_.Get(batch.Map->Bitmap, sources.ModelFolder, finder, messages);
+        drawn.Texture = textures_.Get(*batch.Map, sources.ModelFolder, finder, messages);
       drawn.Smooth = &batch.Smooth;
       drawn.Flat = &batch.Flat;
       drawn.Box = &object.Box;

@@ -16,7 +16,7 @@
 #include "ase_model/ase_document.h"
 #include "mesh/mesh_model.h"
 #include "mesh/object_motion.h"
-#include "view/camera.h"
+#include "camera/camera.h"
 #include "viewer/textures.h"
 
 namespace tessaly {
@@ -73,9 +73,10 @@ class TFileModel {
   // Builds the batches of every object of the document, top level and inside
   // groups (see BuildMeshModel), and loads the textures they name; only the
   // batches whose texture loaded carry texture coordinates. Each texture
-  // that cannot be found or loaded adds one line to the returned messages.
-  // Needs the OpenGL context current (textures are uploaded).
-  std::vector<std::string> Build(const TASEFile& document, const TTextureSources& sources);
+  // that cannot be found or loaded adds one warning, at its *BITMAP's line,
+  // to those returned. Needs the OpenGL context current (textures are
+  // uploaded).
+  std::vector<TASEWarning> Build(const TASEFile& document, const TTextureSources& sources);
 
   // Sets the light, the sides drawn and the light model, and draws every
   // batch; the caller has placed the model as `camera` sees it. Unless the

@@ -52,15 +52,16 @@ GLuint TTextureSet::Upload(const TImage& image) {
   return name;
 }
 
-GLuint TTextureSet::Get(const std::string& written, const fs::path& modelFolder,
-                        TTextureFinder& finder, std::vector<std::string>& messages) {
+GLuint TTextureSet::Get(const TASEMap& map, const fs::path& modelFolder, TTextureFinder& finder,
+                        std::vector<TASEWarning>& warnings) {
+  const std::string& written = map.Bitmap;
   if (!NamesImageFile(written)) return 0;
   if (auto known = byWritten_.find(written); known != byWritten_.end()) return known->second;
   GLuint& texture = byWritten_[written];  // 0 until it loads
 
   const TTextureLookup lookup = finder.Find(written, modelFolder);
   if (lookup.Found.empty()) {
-    messages.push_back(TTextureFinder::DescribeNotFound(written, lookup));
+    warnings.push_back({map.BitmapLine, TTextureFinder::DescribeNotFound(written, lookup)});
     return 0;
   }
   std::error_code error;
@@ -74,7 +75,8 @@ GLuint TTextureSet::Get(const std::string& written, const fs::path& modelFolder,
   TImage image;
   if (!ReadFileBytes(file, kTextureMemoryBudget, bytes, why) ||
       !DecodeImage(bytes, left, image, why)) {
-    messages.push_back("texture \"" + written + "\" (" + file.string() + ") not loaded: " + why);
+    warnings.push_back(
+        {map.BitmapLine, "texture \"" + written + "\" (" + file.string() + ") not loaded: " + why});
     return 0;
   }
   bytes = {};

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "ase_model/ase_materials.h"
+#include "ase_model/ase_warning.h"
 #include "texture/texture_image.h"
 #include "texture/texture_search.h"
 
@@ -29,12 +31,13 @@ class TTextureSet {
   TTextureSet& operator=(TTextureSet&& other) noexcept;
   ~TTextureSet();
 
-  // The texture for a written bitmap path, 0 when there is none; a value
-  // that names no image file (see NamesImageFile) gives 0 quietly. The first
+  // The texture for a map's bitmap path, 0 when there is none; a value that
+  // names no image file (see NamesImageFile) gives 0 quietly. The first
   // request for a path finds, decodes and uploads it (with mipmaps); each
-  // failure adds one message to `messages`, once per written path.
-  GLuint Get(const std::string& written, const std::filesystem::path& modelFolder,
-             TTextureFinder& finder, std::vector<std::string>& messages);
+  // failure adds one warning to `warnings`, once per written path, at the
+  // line of the first map's *BITMAP.
+  GLuint Get(const TASEMap& map, const std::filesystem::path& modelFolder, TTextureFinder& finder,
+             std::vector<TASEWarning>& warnings);
 
   // Deletes the textures.
   void Release();

@@ -169,7 +169,8 @@ TEST_F(ConvertToolTest, OneFileThatFailsLeavesTheOthersWritten) {
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_NE(run.Err.find("missing.ase: no such file or folder\n"), std::string::npos);
   EXPECT_NE(run.Err.find("bad.ase:4: "), std::string::npos) << run.Err;
-  EXPECT_NE(run.Err.find("good.ase: texture \"wood.tga\" not found; looked in "), std::string::npos)
+  // At the line of its *BITMAP.
+  EXPECT_NE(run.Err.find("good.ase:9: texture \"wood.tga\" not found; looked in "), std::string::npos)
       << run.Err;
   EXPECT_TRUE(run.Err.ends_with("tessaly-convert: 1 file converted, 1 warning, 2 failed\n"))
       << run.Err;
@@ -189,6 +190,32 @@ TEST_F(ConvertToolTest, TheRecoveringReadingByDefaultTheStrictOneOnRequest) {
             std::string::npos)
       << run.Err;
   EXPECT_TRUE(IsValidGlb(At("open.glb")));
+}
+
+// A key that does not read is left out with a warning at its line, in
+// either reading; the keys around it are written.
+TEST_F(ConvertToolTest, AnimationKeysThatDoNotReadAreWarnedAboutAtTheirLines) {
+  WriteAll(At("walk.ase"),
+           "*3DSMAX_ASCIIEXPORT 200\n"
+           "*SCENE { *SCENE_FIRSTFRAME 0 *SCENE_LASTFRAME 2 *SCENE_FRAMESPEED 30 "
+           "*SCENE_TICKSPERFRAME 160 }\n"
+           "*HELPEROBJECT { *NODE_NAME \"h\" *NODE_TM { *NODE_NAME \"h\" }\n"
+           "*TM_ANIMATION { *NODE_NAME \"h\" *CONTROL_POS_BEZIER {\n"
+           "*CONTROL_BEZIER_POS_KEY 0 0 0 0 0 0 0 0 0 0 0.000000\n"
+           "*CONTROL_BEZIER_POS_KEY 160 1 0 0 0 0 0 0 0 0 -1.#IND\n"
+           "*CONTROL_BEZIER_POS_KEY 320 2 0 0 0 0 0 0 0 0 0.000000\n"
+           "} } }\n");
+  for (const bool strict : {false, true}) {
+    const TRun run = strict ? Run({"--strict", "walk.ase"}) : Run({"walk.ase"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_NE(run.Err.find("walk.ase:6: position key left out: '-1.#IND' is not a valid integer "
+                           "value\n"),
+              std::string::npos)
+        << run.Err;
+    EXPECT_TRUE(run.Err.ends_with("1 file converted, 1 warning, 0 failed\n")) << run.Err;
+    EXPECT_TRUE(IsValidGlb(At("walk.glb")));
+    EXPECT_NE(ReadAll(At("walk.glb")).find("\"animations\""), std::string::npos) << strict;
+  }
 }
 
 TEST_F(ConvertToolTest, OutputFileAndMirroredOutputFolders) {

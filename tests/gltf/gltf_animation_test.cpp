@@ -226,12 +226,17 @@ TEST(GltfAnimationTest, EachKindOfKeyHasItsSampler) {
 
 TEST(GltfAnimationTest, AStretchAlongTurnedAxesIsBakedWithAWarning) {
   const TWritten& w = Fixture();
-  bool warned = false;
+  int line = -1;
   for (const TASEWarning& warning : w.Result.Warnings)
-    warned = warned || warning.Message.find(
-                           "helper \"sheared\": its stretch is not along its own "
-                           "axes") != std::string::npos;
-  EXPECT_TRUE(warned);
+    if (warning.Message.find("helper \"sheared\": its stretch is not along its own axes") !=
+        std::string::npos)
+      line = warning.Line;
+  // At the line of the helper's *TM_ANIMATION.
+  int animationLine = 0;
+  for (const auto& helper : w.Document.HelperObjects)
+    if (helper->NodeName == "sheared") animationLine = helper->Animations.at(0)->Line;
+  EXPECT_GT(animationLine, 0);
+  EXPECT_EQ(line, animationLine);
   const size_t node = w.Glb.Node("sheared");
   for (const char* path : {"translation", "rotation", "scale"}) {
     const json* sampler = SamplerOf(w.Glb, node, path);
@@ -337,7 +342,10 @@ TEST(GltfAnimationTest, MeshAnimationWarnsOncePerFile) {
   Write("*3DSMAX_ASCIIEXPORT 200\n" + objects, w);
   size_t warnings = 0;
   for (const TASEWarning& warning : w.Result.Warnings)
-    warnings += warning.Message.find("*MESH_ANIMATION") != std::string::npos;
+    if (warning.Message.find("*MESH_ANIMATION") != std::string::npos) {
+      ++warnings;
+      EXPECT_EQ(warning.Line, 2);  // the first one's
+    }
   EXPECT_EQ(warnings, 1u);
   EXPECT_FALSE(w.Glb.Json.contains("animations"));
 }

@@ -489,6 +489,10 @@ const TRule kRules[] = {
      [](const TConverted& c, const fs::path&) {
        ASSERT_EQ(c.Result.Warnings.size(), 1u);
        EXPECT_NE(c.Result.Warnings[0].Message.find("gone.tga\" not found"), std::string::npos);
+       const int bitmapLine =
+           c.Document.MaterialList->Materials[0]->Maps[kMapDiffuse]->BitmapLine;
+       EXPECT_GT(bitmapLine, 0);
+       EXPECT_EQ(c.Result.Warnings[0].Line, bitmapLine);
        EXPECT_FALSE(c.Glb.Json.contains("images"));
        const json& pbr = c.Glb.Json["materials"][0]["pbrMetallicRoughness"];
        EXPECT_FALSE(pbr.contains("baseColorTexture"));
@@ -620,7 +624,7 @@ const TRule kRules[] = {
        ExpectSamePoints(WorldCorners(c.Glb, c.Glb.Node("cube"))[0], expected, 1e-6);
      }},
 
-    {"a mirrored object keeps its faces facing out",
+    {"a mirrored object keeps its faces facing out, by glTF's rule for mirroring nodes",
      [] {
        TAseObject box = Cube("");
        box.Tm[0] = {-1, 0, 0};  // mirrored in X: the vertices are too, the faces wound again
@@ -636,8 +640,10 @@ const TRule kRules[] = {
        const size_t node = c.Glb.Node("cube");
        const TMatrix world = c.Glb.WorldMatrix(node);
        EXPECT_LT(test::Determinant(world), 0);
-       // A viewer takes a triangle's front from its world winding; it must
-       // face away from the cube's centre, and so must the normals.
+       // Under a node whose determinant is negative, glTF takes the front of a
+       // triangle to be clockwise once placed (counter-clockwise in the
+       // node's frame): that side must face away from the cube's centre,
+       // and so must the normals.
        const TPoint centre = test::Apply(c.Glb.LocalMatrix(0), TPoint{-0.5, 0.5, 0.5});
        const auto corners = WorldCorners(c.Glb, node)[0];
        const auto normals = c.Glb.Attribute(0, 0, "NORMAL");
@@ -651,13 +657,53 @@ const TRule kRules[] = {
                                (b[2] - a[2]) * (d[0] - a[0]) - (b[0] - a[0]) * (d[2] - a[2]),
                                (b[0] - a[0]) * (d[1] - a[1]) - (b[1] - a[1]) * (d[0] - a[0])};
          const TPoint out = {a[0] - centre[0], a[1] - centre[1], a[2] - centre[2]};
-         EXPECT_GT(front[0] * out[0] + front[1] * out[1] + front[2] * out[2], 0) << t / 3;
+         EXPECT_LT(front[0] * out[0] + front[1] * out[1] + front[2] * out[2], 0) << t / 3;
          // The normal in world space: the inverse-transpose of the world matrix.
          const auto& n = normals[indices[t]];
          const TPoint worldNormal = test::NormalToWorld(world, {n[0], n[1], n[2]});
-         EXPECT_GT(
-             worldNormal[0] * front[0] + worldNormal[1] * front[1] + worldNormal[2] * front[2], 0);
+         EXPECT_GT(worldNormal[0] * out[0] + worldNormal[1] * out[1] + worldNormal[2] * out[2], 0);
        }
+     }},
+
+    {"two-sided materials are double-sided",
+     [] {
+       TAseObject one = Square(), two = Square();
+       one.MaterialRef = 0;
+       two.Name = "two";
+       two.MaterialRef = 1;
+       return Header() + MaterialList({MaterialBody("one", "1 1 1"),
+                                       MaterialBody("two", "1 1 1", "*MATERIAL_TWOSIDED\n")}) +
+              ObjectText(one) + ObjectText(two);
+     },
+     {},
+     {},
+     [](const TConverted& c, const fs::path&) {
+       const json& materials = c.Glb.Json["materials"];
+       ASSERT_EQ(materials.size(), 2u);
+       EXPECT_FALSE(materials[0].contains("doubleSided"));
+       EXPECT_EQ(materials[1]["doubleSided"], true);
+     }},
+
+    {"groups nested in groups are nodes nested alike",
+     [] {
+       TAseObject a = Square(), b = Square(), d = Square();
+       a.Name = "A";
+       b.Name = "B";
+       d.Name = "D";
+       return Header() + "*GROUP \"Outer\" {\n" + ObjectText(a) + "*GROUP \"Inner\" {\n" +
+              ObjectText(b) + "*GROUP \"Empty\" { }\n}\n" + ObjectText(d) + "}\n";
+     },
+     {},
+     {},
+     [](const TConverted& c, const fs::path&) {
+       const size_t outer = c.Glb.Node("Outer"), inner = c.Glb.Node("Inner");
+       EXPECT_EQ(c.Glb.Json["nodes"][0]["children"], json::array({outer}));
+       EXPECT_EQ(c.Glb.Json["nodes"][outer]["children"],
+                 json::array({c.Glb.Node("A"), inner, c.Glb.Node("D")}));
+       EXPECT_EQ(c.Glb.Json["nodes"][inner]["children"], json::array({c.Glb.Node("B")}));
+       // As for the outermost groups, a group's node is made for the nodes
+       // it holds: one that holds none has none.
+       EXPECT_THROW(c.Glb.Node("Empty"), std::exception);
      }},
 
     {"a child carries inverse(parent's TM) x its own TM",
@@ -712,6 +758,7 @@ const TRule kRules[] = {
        EXPECT_EQ(c.Glb.Json["nodes"][b]["children"], json::array({a}));
        EXPECT_EQ(c.Glb.Json["nodes"][0]["children"], json::array({b, self}));
        EXPECT_TRUE(HasWarning(c, "object \"b\": its *NODE_PARENT \"a\" makes a loop"));
+       EXPECT_EQ(c.Result.Warnings.at(0).Line, c.Document.GeomObjects[1]->Line);
      }},
 
     {"a second mapping channel is TEXCOORD_1, the first keeping its own coordinates",
@@ -753,6 +800,7 @@ const TRule kRules[] = {
        EXPECT_FALSE(node.contains("translation") || node.contains("rotation") ||
                     node.contains("scale"));
        EXPECT_TRUE(HasWarning(c, "singular or not finite"));
+       EXPECT_EQ(c.Result.Warnings.at(0).Line, c.Document.GeomObjects[0]->NodeTM->Line);
        std::vector<TPoint> expected;
        for (const auto& v : c.Document.GeomObjects[0]->Mesh->VertexList->Vertices)
          expected.push_back({v.X, v.Y, v.Z});
@@ -778,6 +826,7 @@ const TRule kRules[] = {
        EXPECT_EQ(c.Result.Warnings[0].Message,
                  "object \"square\": 2 faces left out (no area, a corner outside the vertex list "
                  "or not finite)");
+       EXPECT_EQ(c.Result.Warnings[0].Line, 3);  // its *GEOMOBJECT's, after the header
      }},
 
     {"the asset names the generator, the source file without its folder and the comment",

@@ -21,7 +21,7 @@
 
 #include "ase_model/ase_document.h"
 #include "recovering_load.h"
-#include "view/framing.h"
+#include "camera/framing.h"
 
 namespace {
 

@@ -229,6 +229,7 @@ TEST(Material, Defaults) {
   EXPECT_EQ(m.SelfIllum, 0.0f);
   EXPECT_EQ(m.Falloff, "");
   EXPECT_EQ(m.XPType, "");
+  EXPECT_FALSE(m.TwoSided);
   for (const auto& map : m.Maps)
     EXPECT_FALSE(map);
 }
@@ -251,6 +252,7 @@ TEST(Material, EveryKeywordAndMapSlot) {
       "*MATERIAL_SHADING Blinn\n"
       "*MATERIAL_XP_FALLOFF 0.125\n"
       "*MATERIAL_SELFILLUM 0.75\n"
+      "*MATERIAL_TWOSIDED\n"  // no value: the next keyword is read as ever
       "*MATERIAL_FALLOFF In\n"
       "*MATERIAL_XP_TYPE \"Filter\"\n";
   for (int slot = 0; slot < kMapSlotCount; ++slot) {
@@ -272,6 +274,7 @@ TEST(Material, EveryKeywordAndMapSlot) {
   EXPECT_EQ(m.SelfIllum, 0.75f);
   EXPECT_EQ(m.Falloff, "In");
   EXPECT_EQ(m.XPType, "\"Filter\"");
+  EXPECT_TRUE(m.TwoSided);
   for (int slot = 0; slot < kMapSlotCount; ++slot) {
     ASSERT_TRUE(m.Maps[slot]) << kMapKeywords[slot];
     EXPECT_EQ(m.Maps[slot]->SubNo, slot) << kMapKeywords[slot];
@@ -300,6 +303,19 @@ TEST(Material, NestedBlocksOverrideInTextOrder) {
   ExpectColor(m.Diffuse, 0.5f, 0.5f, 0.5f, 1, "diffuse");
   EXPECT_EQ(m.Shine, 0.5f);
   EXPECT_EQ(m.Maps[kMapDiffuse]->Name, "m");
+}
+
+TEST(Material, TwoSidedInASubMaterial) {
+  // The sub-material is two-sided; the material around it too, as every
+  // keyword inside a sub-material acts on it as well.
+  const auto doc = MustLoad(InMaterial(
+      "*SUBMATERIAL 0 { *MATERIAL_NAME \"a\" }\n"
+      "*SUBMATERIAL 1 { *material_twosided }"));
+  const TASEMaterial& m = Material0(*doc);
+  EXPECT_TRUE(m.TwoSided);
+  ASSERT_EQ(m.SubMaterials.size(), 2u);
+  EXPECT_FALSE(m.SubMaterials[0]->TwoSided);
+  EXPECT_TRUE(m.SubMaterials[1]->TwoSided);
 }
 
 // ------------------------------------------------------------ sub-materials
@@ -633,6 +649,106 @@ TEST(Group, NamesAndNesting) {
   // here there is none before the end of the text.
   EXPECT_EQ(LoadText("*GROUP single { }").message, "Unterminated string!");
   EXPECT_EQ(doc->Groups[1]->Name, "second");
+}
+
+// Nested groups as text: "name G0-1 H0-0 C0-0 L0-0 [inner ones]" with the
+// spans of each kind of node in the outermost group's lists.
+std::string Nesting(const std::vector<std::unique_ptr<TASENestedGroup>>& groups) {
+  std::string text;
+  for (const auto& g : groups) {
+    if (!text.empty()) text += ", ";
+    text += g->Name;
+    for (const auto& [kind, span] : {std::pair{'G', g->GeomObjects}, std::pair{'H', g->HelperObjects},
+                                     std::pair{'C', g->CameraObjects},
+                                     std::pair{'L', g->LightObjects}}) {
+      text += ' ';
+      text += kind;
+      text += std::to_string(span.Begin) + "-" + std::to_string(span.End);
+    }
+    if (!g->Groups.empty()) text += " [" + Nesting(g->Groups) + "]";
+  }
+  return text;
+}
+
+TEST(Group, NestedGroupsKeptBesideTheFlatLists) {
+  const struct {
+    const char* what;
+    const char* body;  // inside *GROUP "o" { }
+    const char* nesting;
+    size_t objects;  // in the outer group's flat list
+  } cases[] = {
+      {"none", "*GEOMOBJECT { }", "", 1},
+      {"nested twice",
+       "*GEOMOBJECT { } *GROUP \"inner\" { *GEOMOBJECT { } "
+       "*GROUP \"innermost\" { *GEOMOBJECT { } } } *GEOMOBJECT { }",
+       "inner G1-3 H0-0 C0-0 L0-0 [innermost G2-3 H0-0 C0-0 L0-0]", 4},
+      {"siblings, each kind of node",
+       "*GROUP \"a\" { *GEOMOBJECT { } *CAMERAOBJECT { } } "
+       "*GROUP \"b  two\" { *HELPEROBJECT { } *LIGHTOBJECT { } } *GEOMOBJECT { }",
+       "a G0-1 H0-0 C0-1 L0-0, b two G1-1 H0-1 C1-1 L0-1", 2},
+      {"empty", "*GROUP \"e\" { }", "e G0-0 H0-0 C0-0 L0-0", 0},
+      {"two ending together",
+       "*GROUP \"a\" { *GROUP \"b\" { *GEOMOBJECT { } } } *GEOMOBJECT { }",
+       "a G0-1 H0-0 C0-0 L0-0 [b G0-1 H0-0 C0-0 L0-0]", 2},
+      {"ending with the outer block", "*GROUP \"a\" { *GROUP \"b\" { *GEOMOBJECT { } } }",
+       "a G0-1 H0-0 C0-0 L0-0 [b G0-1 H0-0 C0-0 L0-0]", 1},
+      {"a name without a block is passed over as before",
+       "*GROUP \"x\" *GEOMOBJECT { }", "", 1},
+      {"inside an unknown block", "*OTHER { *GROUP \"a\" { *GEOMOBJECT { } } } *GEOMOBJECT { }",
+       "a G0-1 H0-0 C0-0 L0-0", 2},
+  };
+  for (const auto& c : cases) {
+    const auto doc = MustLoad(std::string("*GROUP \"o\" { ") + c.body + " }");
+    ASSERT_EQ(doc->Groups.size(), 1u) << c.what;
+    EXPECT_EQ(Nesting(doc->Groups[0]->Groups), c.nesting) << c.what;
+    EXPECT_EQ(doc->Groups[0]->GeomObjects.size(), c.objects) << c.what;
+  }
+  // A group that ends the load keeps the nesting read so far.
+  const test::Loaded broken = LoadText("*GROUP \"o\" { *GROUP \"a\" { *GEOMOBJECT { *MATERIAL_REF x } } }");
+  EXPECT_EQ(broken.message, "'x' is not a valid integer value");
+  EXPECT_EQ(Nesting(broken.doc->Groups.at(0)->Groups), "a G0-1 H0-0 C0-0 L0-0");
+}
+
+// The line of each block's keyword, whatever ends the lines.
+TEST(Lines, OfTheBlocksThatKeepThem) {
+  const std::string lines[] = {
+      "*MATERIAL_LIST { *MATERIAL 0 {",         // 1
+      "  *MAP_DIFFUSE {",                       // 2
+      "    *BITMAP \"a b.png\" } } }",          // 3
+      "*HELPEROBJECT { *NODE_NAME \"h\"",       // 4
+      "  *NODE_TM { } }",                       // 5
+      "*GEOMOBJECT {",                          // 6
+      "  *NODE_TM {",                           // 7
+      "  }",                                    // 8
+      "  *TM_ANIMATION { }",                    // 9
+      "  *MESH_ANIMATION { } }",                // 10
+      "*GROUP \"g\" {",                         // 11
+      "  *GROUP \"inner\" {",                   // 12
+      "  *CAMERAOBJECT { } *LIGHTOBJECT { } } }",  // 13
+  };
+  for (const char* end : {"\n", "\r\n", "\r"}) {
+    std::string text;
+    for (const std::string& line : lines)
+      text += line + end;
+    const auto doc = MustLoad(text);
+    const std::string what = end[0] == '\n' ? "LF" : end[1] ? "CRLF" : "CR";
+    EXPECT_EQ(doc->MaterialList->Materials.at(0)->Maps[kMapDiffuse]->BitmapLine, 3) << what;
+    EXPECT_EQ(doc->HelperObjects.at(0)->Line, 4) << what;
+    EXPECT_EQ(doc->HelperObjects.at(0)->NodeTM->Line, 5) << what;
+    const TASEGeomObject& object = *doc->GeomObjects.at(0);
+    EXPECT_EQ(object.Line, 6) << what;
+    EXPECT_EQ(object.NodeTM->Line, 7) << what;
+    EXPECT_EQ(object.Animations.at(0)->Line, 9) << what;
+    EXPECT_EQ(object.MeshAnimation->Line, 10) << what;
+    const TASEGroup& group = *doc->Groups.at(0);
+    EXPECT_EQ(group.Line, 11) << what;
+    EXPECT_EQ(group.Groups.at(0)->Line, 12) << what;
+    EXPECT_EQ(group.CameraObjects.at(0)->Line, 13) << what;
+    EXPECT_EQ(group.LightObjects.at(0)->Line, 13) << what;
+  }
+  EXPECT_EQ(MustLoad("*MATERIAL_LIST { *MATERIAL 0 { *MAP_DIFFUSE { } } }")
+                ->MaterialList->Materials[0]->Maps[kMapDiffuse]->BitmapLine,
+            0);
 }
 
 // ---------------------------------------------------------------- mesh

@@ -206,7 +206,7 @@ const char* const kCompleteDocument = R"({
      "UTiling": 2, "VTiling": 1, "Angle": 0, "Blur": 1, "BlurOffset": 0, "NoiseAmount": 1,
      "NoiseSize": 1, "NoiseLevel": 1, "NoisePhase": 0, "BitmapFilter": "Pyramidal"},
     null, null, null, null, null, null, null, null, null],
-   "SubMaterials": []},
+   "SubMaterials": [], "TwoSided": false},
   null,
   {"Name": "Glass", "MaterialClass": "", "Ambient": [0, 0, 0, 1], "Diffuse": [0.5, 0.6, 0.7, 1],
    "Specular": [0, 0, 0, 1], "Shine": 0, "ShineStrength": 0, "Transparency": 1, "WireSize": 1,
@@ -221,7 +221,7 @@ const char* const kCompleteDocument = R"({
      "UOffset": 0, "VOffset": 0, "UTiling": 0, "VTiling": 0, "Angle": 0, "Blur": 0,
      "BlurOffset": 0, "NoiseAmount": 0, "NoiseSize": 0, "NoiseLevel": 0, "NoisePhase": 0,
      "BitmapFilter": ""}],
-   "SubMaterials": []}]},
+   "SubMaterials": [], "TwoSided": true}]},
  "GeomObjects": [
   {"NodeName": "Box01",
    "NodeTM": {"NodeName": "Box01", "InheritPos": [0, 0, 0], "InheritRot": [0, 0, 0],
@@ -260,7 +260,7 @@ const char* const kCompleteDocument = R"({
      "Value": [1, 1, 1], "Axis": [0, 0, 0], "Angle": 0, "InTangent": [0, 0, 0], "OutTangent": [0,
      0, 0], "Flags": 0, "TCB": [0, 0, 0, 0, 0]}, {"Tick": 160, "Value": [1, 1, 2], "Axis": [0, 0,
      1], "Angle": 0.5, "InTangent": [0, 0, 0], "OutTangent": [0, 0, 0], "Flags": 0, "TCB": [0, 0,
-     0, 0, 0]}]}} ],
+     0, 0, 0]}]}, "Warnings": []} ],
    "MeshAnimation": null}],
  "Groups": [
   {"Name": "Pair", "GeomObjects": [
@@ -274,7 +274,9 @@ const char* const kCompleteDocument = R"({
    "HelperObjects": [
     {"NodeName": "Point01", "NodeParent": "", "HelperClass": "Point", "NodeTM": null,
      "BoundingBoxMin": [0, 0, 0], "BoundingBoxMax": [0, 0, 0], "Animations": []}],
-   "CameraObjects": [], "LightObjects": []}],
+   "CameraObjects": [], "LightObjects": [],
+   "Groups": [{"Name": "Points", "GeomObjects": [1, 1], "HelperObjects": [0, 1],
+               "CameraObjects": [0, 0], "LightObjects": [0, 0], "Groups": []}]}],
  "HelperObjects": [
   {"NodeName": "Dummy01", "NodeParent": "Box01", "HelperClass": "Dummy", "NodeTM": {"NodeName":
    "Dummy01", "InheritPos": [0, 0, 0], "InheritRot": [0, 0, 0], "InheritScl": [0, 0, 0],
@@ -288,7 +290,7 @@ const char* const kCompleteDocument = R"({
    "Angle": 0, "TCB": [0, 0, 0, 0, 0]}, {"Tick": 160, "Axis": [0, 0, 1], "Angle": 0.5, "TCB": [0,
    0, 0, 0, 0]}]}, "Scale": {"Kind": "Linear", "Keys": [{"Tick": 0, "Value": [1, 1, 1], "Axis":
    [0, 0, 0], "Angle": 0, "InTangent": [0, 0, 0], "OutTangent": [0, 0, 0], "Flags": 0, "TCB": [0,
-   0, 0, 0, 0]}]}}]}],
+   0, 0, 0, 0]}]}, "Warnings": []}]}],
  "CameraObjects": [
   {"NodeName": "Camera01", "NodeParent": "", "Type": "Target", "NodeTM": {"NodeName": "Camera01",
    "InheritPos": [0, 0, 0], "InheritRot": [0, 0, 0], "InheritScl": [0, 0, 0], "Matrix": [1, 0, 0,
@@ -304,11 +306,11 @@ const char* const kCompleteDocument = R"({
    -100, 20], "InTangent": [0, 0, -0.1], "OutTangent": [0, 0, 0], "Flags": 0, "TCB": [0, 0, 0, 0,
    0]}]}, "Rotation": {"Kind": "TCB", "Keys": [{"Tick": 0, "Axis": [1, 0, 0], "Angle": 1.5708,
    "TCB": [0, 0, 0, 0, 0]}, {"Tick": 320, "Axis": [1, 0, 0], "Angle": -0.1974, "TCB": [0.5,
-   -0.25, 0.25, 0.1, 0.2]}]}, "Scale": null}, {"NodeName": "Camera01.Target", "Position":
+   -0.25, 0.25, 0.1, 0.2]}]}, "Scale": null, "Warnings": []}, {"NodeName": "Camera01.Target", "Position":
    {"Kind": "TCB", "Keys": [{"Tick": 0, "Value": [0, 0, 0], "InTangent": [0, 0, 0], "OutTangent":
    [0, 0, 0], "Flags": 0, "TCB": [0, 0, 0, 0, 0]}, {"Tick": 320, "Value": [5, 0, 0], "InTangent":
    [0, 0, 0], "OutTangent": [0, 0, 0], "Flags": 0, "TCB": [0, 0, 0, 0.5, 0]}]}, "Rotation": null,
-   "Scale": null}]}],
+   "Scale": null, "Warnings": []}]}],
  "LightObjects": [
   {"NodeName": "Spot01", "NodeParent": "", "Type": "Target", "Shadows": "Mapped", "UseLight":
    true, "SpotShape": "Rect", "Overshoot": false, "NodeTM": {"NodeName": "Spot01", "InheritPos":
@@ -322,10 +324,12 @@ const char* const kCompleteDocument = R"({
    "Hotspot": 43, "Falloff": 45, "TDist": 17.3205, "AttenuationStart": 10, "AttenuationEnd":
    200}, "Animations": [{"NodeName": "Spot01", "Position": null, "Rotation": null, "Scale":
    {"Kind": "TCB", "Keys": [{"Tick": 0, "Value": [2, 2, 2], "Axis": [0, 0, 1], "Angle": 0.25,
-   "InTangent": [0, 0, 0], "OutTangent": [0, 0, 0], "Flags": 0, "TCB": [0, 0, 0, 0, 0]}]}},
+   "InTangent": [0, 0, 0], "OutTangent": [0, 0, 0], "Flags": 0, "TCB": [0, 0, 0, 0, 0]}]},
+   "Warnings": []},
    {"NodeName": "Spot01.Target", "Position": null, "Rotation": null, "Scale": {"Kind": "Bezier",
    "Keys": [{"Tick": 0, "Value": [1, 1, 1], "Axis": [0, 0, 1], "Angle": 0, "InTangent": [0, 0,
-   0], "OutTangent": [0.001, 0.001, 0.001], "Flags": 3, "TCB": [0, 0, 0, 0, 0]}]}}]}]
+   0], "OutTangent": [0.001, 0.001, 0.001], "Flags": 3, "TCB": [0, 0, 0, 0, 0]}]},
+   "Warnings": []}]}]
 })";
 
 TEST(DumpTool, CompleteFile) {
@@ -344,6 +348,32 @@ TEST(DumpTool, CompleteFile) {
   EXPECT_NE(run.out.find("[0.1,1,-0]"), std::string::npos);
   EXPECT_NE(run.out.find("\"RotAngle\": 1.5708,"), std::string::npos);
   EXPECT_NE(run.out.find("\"ShineStrength\": 0.05,"), std::string::npos);
+}
+
+// A key that does not read: its animation keeps the others and says what it
+// left out, in either reading; the recovering one lists it among its
+// warnings, at the key's line.
+TEST(DumpTool, AnimationWarnings) {
+  const ScratchFile file("keys.ase",
+                         "*HELPEROBJECT { *NODE_NAME \"h\"\n"
+                         "*TM_ANIMATION { *CONTROL_POS_TRACK {\n"
+                         "*CONTROL_POS_SAMPLE 0 1 2 3\n"
+                         "*CONTROL_POS_SAMPLE 160 1 2 x\n"
+                         "} } }\n");
+  const json expected = json::parse(
+      R"([{"line": 4, "message": "position key left out: 'x' is not a valid floating point value"}])");
+  for (const bool recover : {false, true}) {
+    const DumpRun run = recover ? RunDump({"--recover", file.Path()}) : RunDump({file.Path()});
+    EXPECT_EQ(run.exitCode, 0) << recover;
+    const json j = json::parse(run.out);
+    const json& animation = j["document"]["HelperObjects"][0]["Animations"][0];
+    EXPECT_EQ(animation["Position"]["Keys"].size(), 1u) << recover;
+    EXPECT_EQ(animation["Warnings"], expected) << recover;
+    if (recover) {
+      EXPECT_EQ(j["warnings"], expected);
+      EXPECT_NE(run.err.find("keys.ase:4: position key left out"), std::string::npos) << run.err;
+    }
+  }
 }
 
 TEST(DumpTool, ReadsFromAPipe) {

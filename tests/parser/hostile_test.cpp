@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "parser_test_util.h"
-#include "tools/json_dump.h"
+#include "dump/json_dump.h"
 
 namespace tessaly::test {
 namespace {

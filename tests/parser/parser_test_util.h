@@ -16,7 +16,7 @@
 
 #include "ase_model/ase_document.h"
 #include "token_stream/token_stream.h"
-#include "tools/json_dump.h"
+#include "dump/json_dump.h"
 
 namespace tessaly::test {
 

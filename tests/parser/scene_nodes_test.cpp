@@ -198,11 +198,12 @@ TEST(Animation, TracksWithEarlierFieldsAsBefore) {
        "[Ps1]", nullptr},
       {"an animation inside an animation: only the outer one is kept",
        "*TM_ANIMATION { " + pos + " *TM_ANIMATION { " + rot + " } }", "[Ps2 Rt1]", nullptr},
-      {"a key that fails: the block is not kept, and the load goes on as before",
-       "*TM_ANIMATION { *CONTROL_ROT_TRACK { *CONTROL_ROT_SAMPLE 0 0 0 1 -1.#IND } }", "", nullptr},
-      {"a key with too few values takes the closing brace: not kept",
-       "*TM_ANIMATION { *CONTROL_POS_TRACK { *CONTROL_POS_SAMPLE 0 1 2 } } *MATERIAL_REF 3", "",
+      {"a key that fails is left out, and the load goes on as before",
+       "*TM_ANIMATION { *CONTROL_ROT_TRACK { *CONTROL_ROT_SAMPLE 0 0 0 1 -1.#IND } }", "[Rs0]",
        nullptr},
+      {"a key with too few values gives the closing brace back to its track",
+       "*TM_ANIMATION { *CONTROL_POS_TRACK { *CONTROL_POS_SAMPLE 0 1 2 } } *MATERIAL_REF 3",
+       "[Ps0]", nullptr},
       {"closed by the object's brace: kept; the text ends inside the object",
        "*TM_ANIMATION { " + pos, "[Ps2]", "Brackets do not match!"},
       {"the text ends inside: not kept", "*TM_ANIMATION { { " + pos, "", "Brackets do not match!"},
@@ -213,6 +214,103 @@ TEST(Animation, TracksWithEarlierFieldsAsBefore) {
     ASSERT_EQ(now.doc->GeomObjects.size(), 1u) << c.what;
     EXPECT_EQ(Tracks(now.doc->GeomObjects[0]->Animations), c.tracks) << c.what;
   }
+}
+
+// Keys and track blocks that do not read: each is left out with a warning at
+// its line, and every key around it is kept.
+TEST(Animation, WhatDoesNotReadIsLeftOutWithAWarning) {
+  const struct {
+    const char* what;
+    std::string track;  // the lines after "*TM_ANIMATION {", from line 2 on
+    const char* tracks;
+    std::vector<TASEWarning> warnings;
+  } cases[] = {
+      {"flags and ticks with a fraction of zeros are whole numbers",
+       "*CONTROL_POS_BEZIER {\n"
+       "*CONTROL_BEZIER_POS_KEY 0 1 2 3 0 0 0 0 0 0 0.000000\n"
+       "*CONTROL_BEZIER_POS_KEY 160.0 1 2 3 0 0 0 0 0 0 2,00\n"
+       "*CONTROL_BEZIER_POS_KEY -320.000 1 2 3 0 0 0 0 0 0 0.0 }",
+       "[Pb3]",
+       {}},
+      {"a fraction that is not zero is no whole number",
+       "*CONTROL_SCALE_BEZIER {\n"
+       "*CONTROL_BEZIER_SCALE_KEY 0 1 1 1 0 0 1 0 0 0 0 0 0 0 0.5\n"
+       "*CONTROL_BEZIER_SCALE_KEY 0.01 1 1 1 0 0 1 0 0 0 0 0 0 0 0 }",
+       "[Sb0]",
+       {{3, "scale key left out: '0.5' is not a valid integer value"},
+        {4, "scale key left out: '0.01' is not a valid integer value"}}},
+      {"a key with a word for a value; the next key is kept",
+       "*CONTROL_ROT_TRACK {\n"
+       "*CONTROL_ROT_SAMPLE 0 0 0 1 -1.#IND\n"
+       "*CONTROL_ROT_SAMPLE 160 0 0 1 0.5 }",
+       "[Rs1]",
+       {{3, "rotation key left out: '-1.#IND' is not a valid floating point value"}}},
+      {"a key short of a value gives the next key back to the track",
+       "*CONTROL_POS_TRACK {\n"
+       "*CONTROL_POS_SAMPLE 0 1 2\n"
+       "*CONTROL_POS_SAMPLE 160 1 2 3 }\n"
+       "*CONTROL_ROT_TRACK { *CONTROL_ROT_SAMPLE 0 0 0 1 0 }",
+       "[Ps1 Rs1]",
+       {{3, "position key left out: '*CONTROL_POS_SAMPLE' is not a valid floating point value"}}},
+      {"a key whose values end at the track's brace",
+       "*CONTROL_POS_TRACK {\n"
+       "*CONTROL_POS_SAMPLE 0 1 2\n"
+       "}\n"
+       "*CONTROL_ROT_TRACK { *CONTROL_ROT_SAMPLE 0 0 0 1 0 }",
+       "[Ps0 Rs1]",
+       {{3, "position key left out: '}' is not a valid floating point value"}}},
+      {"a track block without its brace; the next track is read",
+       "*CONTROL_POS_TRACK\n"
+       "*CONTROL_POS_SAMPLE 0 1 2 3\n"
+       "*CONTROL_ROT_TRACK { *CONTROL_ROT_SAMPLE 0 0 0 1 0 }",
+       "[Ps0 Rs1]",
+       {{2, "*CONTROL_POS_TRACK not read whole: Can't deal with this! (Token: "
+            "\"*CONTROL_POS_SAMPLE\")"}}},
+  };
+  for (const auto& c : cases) {
+    const std::string body = "*TM_ANIMATION {\n" + c.track + "\n}";
+    for (const char* node : {"*GEOMOBJECT", "*HELPEROBJECT"}) {
+      const std::string text = std::string(node) + " { " + body + " }";
+      const auto doc = MustLoad(text);
+      const auto& animations = doc->GeomObjects.empty() ? doc->HelperObjects.at(0)->Animations
+                                                         : doc->GeomObjects.at(0)->Animations;
+      EXPECT_EQ(Tracks(animations), c.tracks) << c.what << " in " << node;
+      ASSERT_EQ(animations.size(), 1u) << c.what;
+      EXPECT_EQ(animations[0]->Warnings, c.warnings) << c.what << " in " << node;
+      EXPECT_EQ(doc->AnimationWarnings(), c.warnings) << c.what << " in " << node;
+      // The recovering reading gives the same document and these warnings.
+      TASEFile recovered;
+      EXPECT_EQ(recovered.LoadFromText(text, TASELoadOptions{.Recover = true}), c.warnings)
+          << c.what << " in " << node;
+      EXPECT_EQ(test::DumpJson(recovered), test::DumpJson(*doc)) << c.what;
+    }
+  }
+  // The values read from good keys.
+  const auto doc = MustLoad("*GEOMOBJECT { *TM_ANIMATION {\n" + cases[0].track + "\n} }");
+  const auto& keys = doc->GeomObjects[0]->Animations[0]->Position->Keys;
+  ASSERT_EQ(keys.size(), 3u);
+  EXPECT_EQ(keys[1].Tick, 160);
+  EXPECT_EQ(keys[1].Flags, 2);
+  EXPECT_EQ(keys[2].Tick, -320);
+  EXPECT_EQ(keys[2].Value.Z, 3.0f);
+}
+
+// Elsewhere a whole number with a fraction is still an error, and the end of
+// the text inside a track still ends the load.
+TEST(Animation, StrictErrorsElsewhereStay) {
+  EXPECT_EQ(LoadText("*GEOMOBJECT { *MATERIAL_REF 1.0 }").message,
+            "'1.0' is not a valid integer value");
+  EXPECT_EQ(LoadText("*MATERIAL_LIST { *MATERIAL 0.0 { } }").message,
+            "'0.0' is not a valid integer value");
+  const test::Loaded ended =
+      LoadText("*GEOMOBJECT { *TM_ANIMATION { *CONTROL_POS_TRACK { *CONTROL_POS_SAMPLE 0 1");
+  EXPECT_EQ(ended.message, "Brackets do not match!");
+  TASEFile recovered;
+  const auto warnings = recovered.LoadFromText(
+      "*GEOMOBJECT {\n *TM_ANIMATION { *CONTROL_POS_TRACK {\n *CONTROL_POS_SAMPLE 0 1 2 3",
+      TASELoadOptions{.Recover = true});
+  ASSERT_FALSE(warnings.empty());
+  EXPECT_EQ(warnings.back().Message, "3 blocks not closed at the end of the file");
 }
 
 TEST(Animation, EveryKeyLayout) {
@@ -281,7 +379,7 @@ TEST(Animation, CamerasAndLightsKeepEveryNodesBlock) {
 }
 
 // Every key takes one entry of the load's element budget: once a huge
-// numbered table has spent it, an animation is not kept.
+// numbered table has spent it, a key is not kept, and its track says so.
 TEST(Animation, KeysCountTowardTheElementBudget) {
   const std::string keys = "*TM_ANIMATION { *CONTROL_POS_TRACK { *CONTROL_POS_SAMPLE 0 1 2 3 } }";
   const std::string head = "*MATERIAL_LIST { *MATERIAL ";
@@ -294,7 +392,11 @@ TEST(Animation, KeysCountTowardTheElementBudget) {
     std::string number = std::to_string(index);
     number.insert(0, 10 - number.size(), '0');
     const auto doc = MustLoad(head + number + tail);
-    EXPECT_EQ(doc->GeomObjects[0]->Animations.size(), static_cast<size_t>(left)) << left;
+    const TASEAnimation& animation = *doc->GeomObjects[0]->Animations.at(0);
+    EXPECT_EQ(animation.Position->Keys.size(), static_cast<size_t>(left)) << left;
+    const std::vector<TASEWarning> spent = {
+        {1, "*CONTROL_POS_TRACK not read whole: Too many position keys"}};
+    EXPECT_EQ(animation.Warnings, left ? std::vector<TASEWarning>{} : spent) << left;
   }
 }
 

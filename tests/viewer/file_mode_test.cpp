@@ -1,6 +1,6 @@
 // The file mode: its camera through the recorded OpenGL calls and the
 // mouse, the ring, the title, errors that keep the viewer open, reload on
-// save and dropped files. The camera's own maths are tested in tests/view.
+// save and dropped files. The camera's own maths are tested in tests/camera.
 #include "viewer/file_mode.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@
 #include "gl_binding/gl_recorder.h"
 #include "mesh/model_frame.h"
 #include "test_models.h"
-#include "view/pick.h"
+#include "camera/pick.h"
 #include "viewer/file_renderer.h"
 #include "viewer/render_context.h"
 #include "viewer/viewer_state.h"
@@ -302,12 +302,17 @@ TEST_F(FileModeTest, MeshAnimationIsWarnedAboutOnceAndAStillFileHasNoFrames) {
       " *MESH_ANIMATION { *MESH { *TIMEVALUE 0 *MESH_NUMVERTEX 3 *MESH_NUMFACES 1"
       " *MESH_VERTEX_LIST { *MESH_VERTEX 0 0 0 0 *MESH_VERTEX 1 1 0 0 *MESH_VERTEX 2 1 0 1 }"
       " *MESH_FACE_LIST { *MESH_FACE 0: A: 0 B: 1 C: 2 AB: 1 BC: 1 CA: 1 } } }\n";
+  const std::string text = test::AnimatedScene(
+      {{.Name = "a", .More = meshAnimation}, {.Name = "b", .More = meshAnimation}});
   ::testing::internal::CaptureStderr();
-  Start({Write("cloth.ase", test::AnimatedScene({{.Name = "a", .More = meshAnimation},
-                                                 {.Name = "b", .More = meshAnimation}}))});
+  Start({Write("cloth.ase", text)});
   const std::string errors = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(windowSystem.Title, "cloth.ase (1/1) - Tessaly - 1 warning");
-  EXPECT_NE(errors.find("cloth.ase: warning: *MESH_ANIMATION is not played (2 objects)"),
+  // At the line of the first *MESH_ANIMATION.
+  const int line = 1 + static_cast<int>(std::count(
+                           text.begin(), text.begin() + text.find("*MESH_ANIMATION"), '\n'));
+  EXPECT_NE(errors.find("cloth.ase:" + std::to_string(line) +
+                        ": warning: *MESH_ANIMATION is not played (2 objects)"),
             std::string::npos)
       << errors;
   // Still: the keys of the animation do nothing, and nothing is placed.

@@ -309,18 +309,22 @@ TEST_F(FileModelTest, TexturesLoadOnceAndAreSharedByFile) {
   }
   // One texture not to be found, named by two materials: one message.
   // Values that name no image are no texture and no message.
+  int line = 40;  // of each map's *BITMAP
   for (const char* bitmap : {"lost.tga", "lost.tga", "None", "", "\\.bmp"}) {
     auto material = Material({0, 1, 0, 1});
     material->Maps[kMapDiffuse] = std::make_unique<TASEMap>();
     material->Maps[kMapDiffuse]->Bitmap = bitmap;
+    material->Maps[kMapDiffuse]->BitmapLine = line++;
     document.MaterialList->Materials.push_back(std::move(material));
     document.GeomObjects.push_back(Quad(int32_t(document.MaterialList->Materials.size() - 1)));
   }
   recorder_.MaxTextureSize = 4;
   TFileModel model;
-  const std::vector<std::string> messages = model.Build(document, {folder_ / "models", {}});
+  const std::vector<TASEWarning> messages = model.Build(document, {folder_ / "models", {}});
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_NE(messages[0].find("\"lost.tga\" not found"), std::string::npos) << messages[0];
+  EXPECT_NE(messages[0].Message.find("\"lost.tga\" not found"), std::string::npos)
+      << messages[0].Message;
+  EXPECT_EQ(messages[0].Line, 40);  // the first map's
 
   EXPECT_EQ(Count("glGenTextures"), 1u);
   // 16 x 8 halved to fit 4.

@@ -8,7 +8,7 @@
 //   { lines: [{ line, message, error }],  what `tessaly-dump --recover`
 //                                         reports: each warning, then the
 //                                         error that stopped the reading
-//     notes: [message],                   what the writer left out or changed
+//     notes: [{ line, message }],         what the writer left out or changed
 //     problem: { message, line } | null,  what file mode's title names
 //     nothingToDraw: bool,
 //     glb: Uint8Array | null,             a view of the module's memory,
@@ -26,8 +26,8 @@
 #include "ase_model/ase_document.h"
 #include "convert/command_line.h"
 #include "convert/convert_job.h"
-#include "view/camera.h"
-#include "view/framing.h"
+#include "camera/camera.h"
+#include "camera/framing.h"
 
 namespace tessaly {
 
@@ -53,6 +53,14 @@ val Line(int line, const std::string& message, bool error) {
   entry.set("line", line);
   entry.set("message", message);
   entry.set("error", error);
+  return entry;
+}
+
+// A note of the writer's, at its line (0: none applies).
+val Note(int line, const std::string& message) {
+  val entry = val::object();
+  entry.set("line", line);
+  entry.set("message", message);
   return entry;
 }
 
@@ -121,14 +129,14 @@ val ConvertFileForPage(const std::string& path, int width, int height) {
   try {
     written = WriteJobGltf(document, job, options, 1);
   } catch (const std::exception& error) {
-    notes.call<void>("push", std::string("cannot convert: ") + error.what());
+    notes.call<void>("push", Note(0, std::string("cannot convert: ") + error.what()));
     return result;
   }
   document = {};
   for (const TASEWarning& warning : written.Warnings)
-    notes.call<void>("push", warning.Message);
+    notes.call<void>("push", Note(warning.Line, warning.Message));
   if (!written.Error.empty()) {
-    notes.call<void>("push", "cannot convert: " + written.Error);
+    notes.call<void>("push", Note(0, "cannot convert: " + written.Error));
     return result;
   }
   LastGlb = std::move(written.Glb);

@@ -658,7 +658,7 @@ function updateTexts() {
   const result = state.result;
   if (result && state.shownPath) {
     for (const entry of result.lines) entries.push({ ...entry, text: lineText(state.shownPath, entry) });
-    for (const note of result.notes) entries.push({ note: true, text: `${state.shownPath}: ${note}` });
+    for (const note of result.notes) entries.push({ note: true, text: lineText(state.shownPath, note) });
     if (result.nothingToDraw) entries.push({ note: true, text: `${state.shownPath}: nothing to draw` });
   }
   if (state.error) entries.push({ error: true, text: state.error });

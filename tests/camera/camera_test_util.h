@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "mesh/mesh_model.h"
-#include "view/camera.h"
+#include "camera/camera.h"
 
 namespace tessaly::test {
 

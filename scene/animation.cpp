@@ -1,4 +1,4 @@
-#include "mesh/animation.h"
+#include "scene/animation.h"
 
 #include <algorithm>
 #include <cmath>

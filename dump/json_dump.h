@@ -50,5 +50,7 @@ class JsonWriter {
 
 // The document as one JSON object.
 void WriteDocument(JsonWriter& json, const TASEFile& document);
+// A warning as {"line": N, "message": "..."}.
+void WriteWarning(JsonWriter& json, const TASEWarning& warning);
 
 }  // namespace tessaly

@@ -1,13 +1,13 @@
 // The turntable and the view it gives, checked where it matters: on the
 // screen, through the view's own matrices.
-#include "view/camera.h"
+#include "camera/camera.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "view_test_util.h"
+#include "camera_test_util.h"
 
 namespace tessaly {
 namespace {

@@ -1,13 +1,13 @@
 // Picking: the nearest triangle along a ray, both sides or the front only,
 // and the boxes that let the search skip whole objects.
-#include "view/pick.h"
+#include "camera/pick.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <vector>
 
-#include "view_test_util.h"
+#include "camera_test_util.h"
 
 namespace tessaly {
 namespace {

@@ -8,12 +8,12 @@
 #include <array>
 #include <cstddef>
 
-#include "mesh/animation.h"
+#include "scene/animation.h"
 #include "mesh/mesh_model.h"
 
 namespace tessaly {
 
-// TVector3d and TMatrix4 are the animation's (mesh/animation.h): the camera
+// TVector3d and TMatrix4 are the animation's (scene/animation.h): the camera
 // and the scene's nodes share their points and matrices.
 inline TVector3d operator+(const TVector3d& a, const TVector3d& b) {
   return {a.X + b.X, a.Y + b.Y, a.Z + b.Z};

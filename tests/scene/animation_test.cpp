@@ -2,7 +2,7 @@
 // with values worked out by hand, then the rules around the keys (before the
 // first, after the last, nodes without tracks, parents, targets) and the
 // parts a rest transform splits into.
-#include "mesh/animation.h"
+#include "scene/animation.h"
 
 #include <gtest/gtest.h>
 

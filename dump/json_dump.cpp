@@ -1,4 +1,4 @@
-#include "tools/json_dump.h"
+#include "dump/json_dump.h"
 
 #include <charconv>
 #include <cmath>
@@ -143,6 +143,11 @@ void Write(JsonWriter& j, const TASEMapChannel& c);
 void Write(JsonWriter& j, const TASEMesh& m);
 void Write(JsonWriter& j, const TASEGeomObject& g);
 void Write(JsonWriter& j, const TASEGroup& g);
+void Write(JsonWriter& j, const TASENestedGroup& g);
+void Write(JsonWriter& j, const TASEGroupSpan& s);
+void Write(JsonWriter& j, const TASEWarning& w) {
+  WriteWarning(j, w);
+}
 void Write(JsonWriter& j, const TASEPositionKey& k);
 void Write(JsonWriter& j, const TASERotationKey& k);
 void Write(JsonWriter& j, const TASEScaleKey& k);
@@ -231,6 +236,7 @@ void Write(JsonWriter& j, const TASEMaterial& m) {
   Write(o.Field("XPType"), m.XPType);
   WriteArray(o.Field("Maps"), m.Maps);
   WriteArray(o.Field("SubMaterials"), m.SubMaterials);
+  Write(o.Field("TwoSided"), m.TwoSided);
 }
 
 void Write(JsonWriter& j, const TASEMaterialList& l) {
@@ -311,7 +317,29 @@ void Write(JsonWriter& j, const TASEGroup& g) {
   WriteArray(o.Field("HelperObjects"), g.HelperObjects, ",\n");
   WriteArray(o.Field("CameraObjects"), g.CameraObjects, ",\n");
   WriteArray(o.Field("LightObjects"), g.LightObjects, ",\n");
+  WriteArray(o.Field("Groups"), g.Groups, ",\n");
 }
+
+// A nested group: its nodes as [begin, end) in each list of the outermost
+// group, and the groups inside it.
+void Write(JsonWriter& j, const TASENestedGroup& g) {
+  ObjectWriter o(j);
+  Write(o.Field("Name"), g.Name);
+  Write(o.Field("GeomObjects"), g.GeomObjects);
+  Write(o.Field("HelperObjects"), g.HelperObjects);
+  Write(o.Field("CameraObjects"), g.CameraObjects);
+  Write(o.Field("LightObjects"), g.LightObjects);
+  WriteArray(o.Field("Groups"), g.Groups, ",\n");
+}
+
+void Write(JsonWriter& j, const TASEGroupSpan& s) {
+  j.Raw("[");
+  j.Int(static_cast<long long>(s.Begin));
+  j.Raw(", ");
+  j.Int(static_cast<long long>(s.End));
+  j.Raw("]");
+}
+
 
 const char* KindName(TASEKeyKind kind) {
   switch (kind) {
@@ -364,6 +392,7 @@ void Write(JsonWriter& j, const TASEAnimation& a) {
   WriteTrack(o, "Position", a.Position);
   WriteTrack(o, "Rotation", a.Rotation);
   WriteTrack(o, "Scale", a.Scale);
+  WriteArray(o.Field("Warnings"), a.Warnings, ",\n");
 }
 
 void Write(JsonWriter& j, const TASEMeshAnimation& m) {
@@ -443,6 +472,14 @@ void Write(JsonWriter& j, const TASEComment& c) {
 }
 
 }  // namespace
+
+void WriteWarning(JsonWriter& j, const TASEWarning& w) {
+  j.Raw("{\"line\": ");
+  j.Int(w.Line);
+  j.Raw(", \"message\": ");
+  j.String(w.Message);
+  j.Raw("}");
+}
 
 void WriteDocument(JsonWriter& json, const TASEFile& d) {
   ObjectWriter o(json);

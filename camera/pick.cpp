@@ -1,4 +1,4 @@
-#include "view/pick.h"
+#include "camera/pick.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "view/framing.h"
+#include "camera/framing.h"
 
 #include <algorithm>
 #include <cmath>

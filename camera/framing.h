@@ -8,7 +8,7 @@
 
 #include "ase_model/ase_document.h"
 #include "mesh/mesh_model.h"
-#include "view/camera.h"
+#include "camera/camera.h"
 
 namespace tessaly {
 

@@ -8,7 +8,7 @@
 
 #include "ase_model/ase_document.h"
 #include "base/utf8_arguments.h"
-#include "tools/json_dump.h"
+#include "dump/json_dump.h"
 
 namespace {
 
@@ -191,11 +191,8 @@ int main(int argc, char** argv) {
     if (recover) {
       json.Raw(",\n\"warnings\": [");
       for (size_t i = 0; i < warnings.size(); ++i) {
-        json.Raw(i == 0 ? "{\"line\": " : ",\n  {\"line\": ");
-        json.Int(warnings[i].Line);
-        json.Raw(", \"message\": ");
-        json.String(warnings[i].Message);
-        json.Raw("}");
+        if (i > 0) json.Raw(",\n  ");
+        WriteWarning(json, warnings[i]);
       }
       json.Raw("]");
     }

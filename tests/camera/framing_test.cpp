@@ -1,7 +1,7 @@
 // The framing rule on models built like the troublesome ones (small dense
 // objects beside a huge thin ribbon, a skybox, a stray object far away, a
 // flat plane), the starting view it gives, and framing one box.
-#include "view/framing.h"
+#include "camera/framing.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "test_models.h"
-#include "view_test_util.h"
+#include "camera_test_util.h"
 
 namespace tessaly {
 namespace {

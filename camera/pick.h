@@ -9,7 +9,7 @@
 
 #include "mesh/mesh_model.h"
 #include "mesh/object_motion.h"
-#include "view/camera.h"
+#include "camera/camera.h"
 
 namespace tessaly {
 

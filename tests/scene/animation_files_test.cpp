@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "mesh/animation.h"
+#include "scene/animation.h"
 
 namespace tessaly {
 namespace {
