@@ -167,6 +167,7 @@ std::unique_ptr<TASEMaterial> TMaterialTable::Build(int index) {
   m->Shine = ShineFromRoughness(float(pbr.roughnessFactor));
   m->ShineStrength = m->Shine > 0 ? 1.0f : 0.0f;
   m->Transparency = g.alphaMode == "BLEND" ? float(1 - base[3]) : 0.0f;
+  m->TwoSided = g.doubleSided;
   // The writer's emissive factor is the self-illumination times the diffuse
   // colour (white under a texture): the largest ratio over the channels.
   double selfIllum = 0;
@@ -273,6 +274,7 @@ int32_t TMaterialTable::ObjectMaterial(const std::vector<int>& used) {
     sub->SelfIllum = from.SelfIllum;
     sub->Falloff = from.Falloff;
     sub->XPType = from.XPType;
+    sub->TwoSided = from.TwoSided;
     if (from.Maps[kMapDiffuse]) sub->Maps[kMapDiffuse] = std::make_unique<TASEMap>(*from.Maps[kMapDiffuse]);
     multi->SubMaterials.push_back(std::move(sub));
   }

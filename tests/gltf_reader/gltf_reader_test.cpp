@@ -249,6 +249,7 @@ TEST(GltfReaderMaterials, FactorsBecomeAseValues) {
   EXPECT_NEAR(m.Diffuse.B, 0, 1e-6);
   EXPECT_NEAR(m.Transparency, 0.75, 1e-6);
   EXPECT_NEAR(m.Shine, 0.25, 1e-5);
+  EXPECT_TRUE(m.TwoSided);
   EXPECT_EQ(r.Document->GeomObjects[0]->MaterialRef, 0);
 }
 
@@ -264,6 +265,7 @@ TEST(GltfReaderMaterials, OpaqueAlphaIsNoTransparency) {
   b.Json["materials"] = {{{"pbrMetallicRoughness", {{"baseColorFactor", {1, 1, 1, 0.5}}}}}};
   const TGltfReadResult r = Read(b.Glb());
   EXPECT_EQ(r.Document->MaterialList->GetMaterial(0)->Transparency, 0);
+  EXPECT_FALSE(r.Document->MaterialList->GetMaterial(0)->TwoSided);
   EXPECT_EQ(r.Document->MaterialList->GetMaterial(0)->Name, "Material #1");
 }
 

@@ -57,27 +57,16 @@ bool SameName(const std::string& read, const std::string& original) {
 }
 
 struct TTotals {
-  size_t Faces = 0, Mismatched = 0, Reversed = 0;
+  size_t Faces = 0, Mismatched = 0;
   double WorstPosition = 0, WorstTexCoord = 0, WorstColour = 0;
 };
 
-// Whether an object's *NODE_TM mirrors.
-bool Mirrors(const TASEGeomObject& o) {
-  if (!o.NodeTM) return false;
-  const auto& m = o.NodeTM->Matrix;
-  const double det = m[0] * (m[5] * m[10] - m[6] * m[9]) - m[1] * (m[4] * m[10] - m[6] * m[8]) +
-                     m[2] * (m[4] * m[9] - m[5] * m[8]);
-  return det < 0;
-}
-
 // The triangles of two objects, batch by batch and face by face; each read
-// triangle may start at any corner of the original's, winding kept. Under a
-// mirroring *NODE_TM the writer keeps the file's world winding, which glTF
-// reads as the back (the reader turns such faces, as glTF's rule says):
-// there the winding may come back reversed, and is counted.
+// triangle may start at any corner of the original's, winding kept (under a
+// mirroring *NODE_TM too: the writer winds such faces for glTF's rule, the
+// reader back).
 bool SameTriangles(const TMeshObject& a, const TMeshObject& b, double tolerance, TTotals& totals,
                    bool record) {
-  const bool mayReverse = Mirrors(*a.Object);
   if (a.Batches.size() != b.Batches.size()) return false;
   TTotals local;
   for (size_t k = 0; k < a.Batches.size(); ++k) {
@@ -90,9 +79,9 @@ bool SameTriangles(const TMeshObject& a, const TMeshObject& b, double tolerance,
       ++local.Faces;
       double best = INFINITY;
       int turn = 0;
-      // Corner c of the original is corner (r + s c) mod 3 of the read one.
-      auto at = [](int c, int r) { return size_t(r < 3 ? (c + r) % 3 : (r - c + 3) % 3); };
-      for (int r = 0; r < (mayReverse ? 6 : 3); ++r) {
+      // Corner c of the original is corner (c + r) mod 3 of the read one.
+      auto at = [](int c, int r) { return size_t((c + r) % 3); };
+      for (int r = 0; r < 3; ++r) {
         double worst = 0;
         for (int c = 0; c < 3; ++c) {
           const uint32_t i = x.Indices[t + size_t(c)], j = y.Indices[t + at(c, r)];
@@ -106,7 +95,6 @@ bool SameTriangles(const TMeshObject& a, const TMeshObject& b, double tolerance,
         }
       }
       local.WorstPosition = std::max(local.WorstPosition, best);
-      if (turn >= 3) ++local.Reversed;
       bool bad = best > tolerance;
       for (int c = 0; c < 3; ++c) {
         const uint32_t i = x.Indices[t + size_t(c)], j = y.Indices[t + at(c, turn)];
@@ -127,7 +115,6 @@ bool SameTriangles(const TMeshObject& a, const TMeshObject& b, double tolerance,
   if (local.Mismatched != 0 && !record) return false;
   totals.Faces += local.Faces;
   totals.Mismatched += local.Mismatched;
-  totals.Reversed += local.Reversed;
   totals.WorstPosition = std::max(totals.WorstPosition, local.WorstPosition / std::max(tolerance * 1e5, 1e-30));
   totals.WorstTexCoord = std::max(totals.WorstTexCoord, local.WorstTexCoord);
   totals.WorstColour = std::max(totals.WorstColour, local.WorstColour);
@@ -199,11 +186,10 @@ TEST(GltfRoundTrip, EveryRealFileThroughGlbAndBack) {
     ++files;
   }
   EXPECT_EQ(totals.Mismatched, 0u);
-  std::printf("round trip ASE -> GLB -> document: %zu files, %zu faces, %zu faces differ, %zu "
-              "faces of mirrored objects turned round; worst position error %.3g x the model's size, "
-              "texture coordinate %.3g, colour %.3g\n",
-              files, totals.Faces, totals.Mismatched, totals.Reversed, totals.WorstPosition,
-              totals.WorstTexCoord, totals.WorstColour);
+  std::printf("round trip ASE -> GLB -> document: %zu files, %zu faces, %zu faces differ; worst "
+              "position error %.3g x the model's size, texture coordinate %.3g, colour %.3g\n",
+              files, totals.Faces, totals.Mismatched, totals.WorstPosition, totals.WorstTexCoord,
+              totals.WorstColour);
 }
 
 }  // namespace
