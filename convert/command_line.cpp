@@ -14,17 +14,21 @@ namespace tessaly {
 namespace fs = std::filesystem;
 
 const char* const kConvertUsage =
-    "usage: tessaly-convert [--help] [--version] [-o OUT] [--gltf] [--textures DIR]... [--strict]\n"
-    "                       [--scale S] [--z-up] [--jobs N] PATH...\n"
-    "Converts ASE files to glTF 2.0. A file gives NAME.glb beside it; a folder stands\n"
-    "for its *.ase files, at any depth.\n"
+    "usage: tessaly-convert [--help] [--version] [-o OUT] [--to glb|gltf|ase] [--gltf]\n"
+    "                       [--textures DIR]... [--strict] [--scale S] [--z-up] [--jobs N]\n"
+    "                       PATH...\n"
+    "Converts ASE files to glTF 2.0, or writes them back as clean ASE files. A file\n"
+    "gives NAME.glb beside it; a folder stands for its files of the other kinds than\n"
+    "the output's (*.ase for glTF output), at any depth.\n"
     "  -o OUT          with one file, the output file (or folder); otherwise a folder\n"
     "                  under which the outputs mirror the input folders\n"
-    "  --gltf          write NAME.gltf with NAME.bin and image files instead\n"
+    "  --to KIND       write glb (the default), gltf or ase; without it, -o's\n"
+    "                  extension (.glb, .gltf, .ase) decides\n"
+    "  --gltf          the same as --to gltf: NAME.gltf with NAME.bin and image files\n"
     "  --textures DIR  look for textures below DIR too (may be repeated)\n"
     "  --strict        refuse a file the strict reading does not load (default: the\n"
     "                  recovering reading, as the viewer's)\n"
-    "  --scale S       scale the model by S (default 1)\n"
+    "  --scale S       scale the model by S (default 1; glTF output)\n"
     "  --z-up          keep ASE's Z axis up instead of turning it to glTF's Y-up\n"
     "  --jobs N        convert N files at a time (default: one per core)\n"
     "Warnings and errors go to stderr as FILE:LINE: MESSAGE, then a summary line.\n"
@@ -48,11 +52,30 @@ bool IsOption(const std::string& argument, const std::string& name) {
   return argument == name || argument.starts_with(name + "=");
 }
 
-bool HasAseExtension(const fs::path& path) {
-  std::string extension = path.extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
-  return extension == ".ase";
+std::optional<TFileKind> KindNamed(const std::string& name) {
+  if (name == "glb") return TFileKind::Glb;
+  if (name == "gltf") return TFileKind::Gltf;
+  if (name == "ase") return TFileKind::Ase;
+  return std::nullopt;
+}
+
+const char* ExtensionOf(TFileKind kind) {
+  switch (kind) {
+    case TFileKind::Gltf:
+      return ".gltf";
+    case TFileKind::Ase:
+      return ".ase";
+    default:
+      return ".glb";
+  }
+}
+
+// Whether a folder's file is one to convert to `output`: one of the other
+// kinds (ASE files give glTF, glTF files give ASE).
+bool IsInputFor(const fs::path& path, TFileKind output) {
+  const std::optional<TFileKind> kind = KindOfExtension(path);
+  if (!kind) return false;
+  return output == TFileKind::Ase ? *kind != TFileKind::Ase : *kind == TFileKind::Ase;
 }
 
 bool EndsWithSeparator(const std::string& text) {
@@ -60,6 +83,13 @@ bool EndsWithSeparator(const std::string& text) {
 }
 
 }  // namespace
+
+std::optional<TFileKind> KindOfExtension(const fs::path& path) {
+  std::string extension = path.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+  return extension.empty() ? std::nullopt : KindNamed(extension.substr(1));
+}
 
 fs::path PathIdentity(const fs::path& path) {
   std::error_code error;
@@ -71,6 +101,7 @@ fs::path PathIdentity(const fs::path& path) {
 bool ParseConvertArguments(const std::vector<std::string>& arguments, TConvertOptions& options,
                            std::string& error) {
   bool paths = false;  // after "--"
+  std::optional<TFileKind> to;
   for (size_t at = 0; at < arguments.size(); ++at) {
     const std::string& argument = arguments[at];
     if (paths || argument.empty() || argument[0] != '-' || argument == "-") {
@@ -85,6 +116,13 @@ bool ParseConvertArguments(const std::vector<std::string>& arguments, TConvertOp
       options.Version = true;
     } else if (argument == "--gltf") {
       options.Gltf = true;
+    } else if (IsOption(argument, "--to")) {
+      const auto value = OptionValue(arguments, at, "--to");
+      to = value ? KindNamed(*value) : std::nullopt;
+      if (!to) {
+        error = "--to takes glb, gltf or ase, not \"" + value.value_or("") + "\"";
+        return false;
+      }
     } else if (argument == "--strict") {
       options.Strict = true;
     } else if (argument == "--z-up") {
@@ -129,6 +167,18 @@ bool ParseConvertArguments(const std::vector<std::string>& arguments, TConvertOp
       return false;
     }
   }
+  if (to && options.Gltf && *to != TFileKind::Gltf) {
+    error = "--gltf and --to " + std::string(ExtensionOf(*to) + 1) + " ask for different outputs";
+    return false;
+  }
+  if (to) {
+    options.To = *to;
+  } else if (options.Gltf) {
+    options.To = TFileKind::Gltf;
+  } else if (!options.Output.empty() && !EndsWithSeparator(options.Output)) {
+    options.To = KindOfExtension(PathFromUtf8(options.Output)).value_or(TFileKind::Glb);
+  }
+  options.Gltf = options.To == TFileKind::Gltf;
   if (options.Paths.empty() && !options.Help && !options.Version) {
     error = "no file or folder to convert";
     return false;
@@ -138,7 +188,7 @@ bool ParseConvertArguments(const std::vector<std::string>& arguments, TConvertOp
 
 TConvertPlan PlanConversion(const TConvertOptions& options) {
   TConvertPlan plan;
-  const std::string extension = options.Gltf ? ".gltf" : ".glb";
+  const std::string extension = ExtensionOf(options.To);
   const bool toOutput = !options.Output.empty();
   const fs::path output = PathFromUtf8(options.Output);
   std::error_code error;
@@ -150,7 +200,7 @@ TConvertPlan PlanConversion(const TConvertOptions& options) {
   std::map<fs::path, size_t> inputs;  // by identity: the job converting it
   auto add = [&](const fs::path& input, const std::string& shown, const fs::path& relative) {
     if (!inputs.emplace(PathIdentity(input), plan.Jobs.size()).second) return;
-    TConvertJob job{input, shown, {}};
+    TConvertJob job{input, KindOfExtension(input).value_or(TFileKind::Ase), shown, {}};
     if (!toOutput) {
       job.Output = fs::path(input).replace_extension(extension);
     } else if (outputIsFile) {
@@ -166,9 +216,14 @@ TConvertPlan PlanConversion(const TConvertOptions& options) {
       std::vector<fs::path> found;
       for (fs::recursive_directory_iterator it(path, error), end; !error && it != end;
            it.increment(error))
-        if (HasAseExtension(it->path()) && it->is_regular_file(error)) found.push_back(it->path());
+        if (IsInputFor(it->path(), options.To) && it->is_regular_file(error))
+          found.push_back(it->path());
       std::sort(found.begin(), found.end());
-      if (found.empty()) plan.Missing.push_back(text + ": no .ase file in this folder");
+      if (found.empty()) {
+        plan.Missing.push_back(text + (options.To == TFileKind::Ase
+                                           ? ": no .glb or .gltf file in this folder"
+                                           : ": no .ase file in this folder"));
+      }
       for (const fs::path& file : found)
         add(file, Utf8FromPath(file), file.lexically_relative(path));
     } else if (fs::exists(path, error)) {

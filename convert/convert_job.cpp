@@ -1,9 +1,11 @@
 #include "convert/convert_job.h"
 
 #include <exception>
+#include <stdexcept>
 #include <system_error>
 
 #include "ase_model/ase_document.h"
+#include "ase_writer/ase_writer.h"
 #include "base/file_path.h"
 #include "convert/output_files.h"
 #include "gltf/gltf_writer.h"
@@ -44,8 +46,9 @@ TTextureProvider FileTextureProvider(TTextureFinder& finder, const fs::path& mod
   };
 }
 
-std::vector<TASEWarning> ReadInput(TASEFile& document, const fs::path& input,
+std::vector<TASEWarning> ReadInput(TASEFile& document, const fs::path& input, TFileKind kind,
                                    const TConvertOptions& options) {
+  if (kind != TFileKind::Ase) throw std::runtime_error("glTF files cannot be read yet");
   if (options.Strict) {
     // What the strict reading left out of animations, without ending the
     // load, is still said.
@@ -73,6 +76,31 @@ TGltfResult WriteJobGltf(const TASEFile& document, const TConvertJob& job,
   return WriteGltf(document, gltf, textures);
 }
 
+TJobOutput WriteJobOutput(const TASEFile& document, const TConvertJob& job,
+                          const TConvertOptions& options, unsigned threads) {
+  TJobOutput output;
+  if (options.To == TFileKind::Ase) {
+    if (options.Scale != 1 || options.ZUp) {
+      output.Warnings.push_back(
+          {0, "--scale and --z-up are for glTF; the ASE file is written as the document was read"});
+    }
+    output.Files.push_back(
+        {job.Output, {}, [&document](const std::function<void(std::string_view)>& sink) {
+           return WriteAse(document, sink).Warnings;
+         }});
+    return output;
+  }
+  TGltfResult written = WriteJobGltf(document, job, options, threads);
+  output.Warnings = std::move(written.Warnings);
+  output.Error = std::move(written.Error);
+  for (TGltfFile& file : written.Files)
+    output.Files.push_back(
+        {job.Output.parent_path() / PathFromUtf8(file.Name), std::move(file.Bytes), {}});
+  output.Files.push_back(
+      {job.Output, std::move(options.To == TFileKind::Gltf ? written.Json : written.Glb), {}});
+  return output;
+}
+
 TJobResult ConvertFile(const TConvertJob& job, const TConvertOptions& options,
                        const std::set<fs::path>& inputs, unsigned writer, unsigned threads) {
   TJobResult result;
@@ -84,23 +112,26 @@ TJobResult ConvertFile(const TConvertJob& job, const TConvertOptions& options,
   TASEFile document;
   std::vector<TASEWarning> warnings;
   try {
-    warnings = ReadInput(document, job.Input, options);
+    warnings = ReadInput(document, job.Input, job.InputKind, options);
   } catch (const EParseError& e) {
     return fail(e.Line(), e.what());
   } catch (const std::exception& e) {
     return fail(0, e.what());
   }
 
-  TGltfResult written;
+  TJobOutput written;
   try {
-    written = WriteJobGltf(document, job, options, threads);
+    written = WriteJobOutput(document, job, options, threads);
   } catch (const std::exception& e) {
     for (const TASEWarning& w : warnings)
       result.Lines.push_back(Line(job.Shown, w.Line, w.Message));
     result.Warnings = warnings.size();
     return fail(0, std::string("cannot convert: ") + e.what());
   }
-  document = {};  // its memory goes back before the files are written
+  bool produced = false;
+  for (const TJobFile& file : written.Files)
+    produced = produced || file.Produce;
+  if (!produced) document = {};  // its memory goes back before the files are written
 
   for (const TASEWarning& w : warnings)
     result.Lines.push_back(Line(job.Shown, w.Line, w.Message));
@@ -111,16 +142,38 @@ TJobResult ConvertFile(const TConvertJob& job, const TConvertOptions& options,
 
   // The side files first: a .gltf appears last, with everything it names
   // already in place.
-  std::vector<std::pair<fs::path, const std::string*>> files;
-  for (const TGltfFile& file : written.Files)
-    files.emplace_back(job.Output.parent_path() / PathFromUtf8(file.Name), &file.Bytes);
-  files.emplace_back(job.Output, options.Gltf ? &written.Json : &written.Glb);
-  for (const auto& [path, bytes] : files)
-    if (inputs.count(PathIdentity(path)) != 0)
-      return fail(0, Utf8FromPath(path) + " is one of the inputs; it is not overwritten");
+  for (const TJobFile& file : written.Files)
+    if (inputs.count(PathIdentity(file.Path)) != 0)
+      return fail(0, Utf8FromPath(file.Path) + " is one of the inputs; it is not overwritten");
   std::string error;
-  for (const auto& [path, bytes] : files)
-    if (!WriteFileWhole(writer, path, *bytes, error)) return fail(0, error);
+  for (const TJobFile& file : written.Files) {
+    if (!file.Produce) {
+      if (!WriteFileWhole(writer, file.Path, file.Bytes, error)) return fail(0, error);
+      continue;
+    }
+    std::vector<TASEWarning> produceWarnings;
+    std::string thrown;
+    const bool done = WriteFileWhole(
+        writer, file.Path,
+        [&](std::FILE* out) {
+          bool ok = true;
+          try {
+            produceWarnings = file.Produce([&](std::string_view piece) {
+              ok = ok && std::fwrite(piece.data(), 1, piece.size(), out) == piece.size();
+            });
+          } catch (const std::exception& e) {
+            thrown = e.what();
+            return false;
+          }
+          return ok;
+        },
+        error);
+    for (const TASEWarning& w : produceWarnings)
+      result.Lines.push_back(Line(job.Shown, w.Line, w.Message));
+    result.Warnings += produceWarnings.size();
+    if (!thrown.empty()) return fail(0, "cannot convert: " + thrown);
+    if (!done) return fail(0, error);
+  }
   result.Converted = true;
   return result;
 }

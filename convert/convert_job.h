@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,12 +27,38 @@ struct TJobResult {
 TTextureProvider FileTextureProvider(TTextureFinder& finder,
                                      const std::filesystem::path& modelFolder);
 
-// Reads `input` as tessaly-convert does with `options`: the recovering
-// reading (its warnings returned), or with Strict the strict one (the
-// document's AnimationWarnings returned). Throws what TASEFile::LoadFromFile
-// throws.
+// Reads `input` as tessaly-convert does with `options`: an ASE file by the
+// recovering reading (its warnings returned), or with Strict the strict one
+// (the document's AnimationWarnings returned). Throws what
+// TASEFile::LoadFromFile throws, and for a kind of input there is no reader
+// for, a std::runtime_error saying so.
 std::vector<TASEWarning> ReadInput(TASEFile& document, const std::filesystem::path& input,
-                                   const TConvertOptions& options);
+                                   TFileKind kind, const TConvertOptions& options);
+
+// A file a job writes: its bytes, or what writes them a piece at a time
+// into the file as it is written (a large ASE text is never held whole),
+// returning its warnings.
+struct TJobFile {
+  std::filesystem::path Path;
+  std::string Bytes;
+  std::function<std::vector<TASEWarning>(const std::function<void(std::string_view)>&)> Produce;
+};
+
+// What a job writes: its files in the order they are written (the files an
+// output names before the output), and the writer's warnings, or an error
+// when nothing can be written. Files that are produced as they are written
+// read the document, which must live until then.
+struct TJobOutput {
+  std::vector<TJobFile> Files;
+  std::vector<TASEWarning> Warnings;
+  std::string Error;
+};
+
+// The document of `job` as the output kind of `options` asks: glTF through
+// WriteJobGltf, ASE text through WriteAse (produced as it is written).
+// Throws what those throw.
+TJobOutput WriteJobOutput(const TASEFile& document, const TConvertJob& job,
+                          const TConvertOptions& options, unsigned threads);
 
 // The document of `job` written as glTF in memory, as tessaly-convert writes
 // it with `options` on `threads` threads: the same options, the textures

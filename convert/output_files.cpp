@@ -8,8 +8,8 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <system_error>
+#include <thread>
 
 #include "base/file_path.h"
 
@@ -76,7 +76,9 @@ std::atomic<bool> stopping{false};
 #ifdef _WIN32
 // The C runtime runs console interrupt handlers on a thread of their own,
 // where taking the writers' locks is allowed.
-void OnSignal(int signal) { StopAndRemoveTemporaries(signal); }
+void OnSignal(int signal) {
+  StopAndRemoveTemporaries(signal);
+}
 
 void InstallInterruptHandlers() {
   std::signal(SIGINT, OnSignal);
@@ -135,6 +137,16 @@ void PrepareOutputWriters(unsigned writers) {
 
 bool WriteFileWhole(unsigned writer, const fs::path& target, std::string_view bytes,
                     std::string& error) {
+  return WriteFileWhole(
+      writer, target,
+      [bytes](std::FILE* file) {
+        return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+      },
+      error);
+}
+
+bool WriteFileWhole(unsigned writer, const fs::path& target,
+                    const std::function<bool(std::FILE*)>& fill, std::string& error) {
   static std::atomic<unsigned> serial{0};
   std::error_code code;
   const fs::path folder = target.parent_path();
@@ -179,7 +191,7 @@ bool WriteFileWhole(unsigned writer, const fs::path& target, std::string_view by
     return false;
   }
   lock.unlock();  // the long part, writing, runs unlocked
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  const bool written = fill(file);
   const int writeError = errno;
   const bool closed = std::fclose(file) == 0;
   const int closeError = errno;

@@ -4,7 +4,9 @@
 // is interrupted (SIGINT, SIGTERM).
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,5 +22,9 @@ void PrepareOutputWriters(unsigned writers);
 // then neither the target nor a temporary file is left changed.
 bool WriteFileWhole(unsigned writer, const std::filesystem::path& target, std::string_view bytes,
                     std::string& error);
+// The same for bytes that `fill` writes into the open temporary file, a
+// piece at a time; it returns false when a write fails.
+bool WriteFileWhole(unsigned writer, const std::filesystem::path& target,
+                    const std::function<bool(std::FILE*)>& fill, std::string& error);
 
 }  // namespace tessaly

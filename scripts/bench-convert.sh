@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Figures of tessaly-convert, measured side by side in interleaved rounds:
 #   1. one large file (default out/large-100M.ase from tools/gen_large_ase.py):
-#      tessaly-convert to GLB against tessaly-dump --summary (reading alone)
-#      and against Assimp's `assimp export FILE OUT.glb`; wall time and peak
-#      memory of each process;
+#      tessaly-convert to GLB, and to ASE (the file written back), against
+#      tessaly-dump --summary (reading alone) and against Assimp's
+#      `assimp export FILE OUT.glb`; wall time and peak memory of each
+#      process;
 #   2. a folder of many smaller files: --jobs 2 against --jobs 1.
 # Prints best and median of each, and the ratios. No figure is asserted.
 #
@@ -48,6 +49,8 @@ contenders = {
     "tessaly-convert": ["build/bin/tessaly-convert", "-o", f"{work}/large.glb", large],
     "tessaly-convert --jobs 1": ["build/bin/tessaly-convert", "--jobs", "1", "-o",
                                  f"{work}/large-1.glb", large],
+    "tessaly-convert --to ase": ["build/bin/tessaly-convert", "--to", "ase", "-o",
+                                 f"{work}/large-rewritten.ase", large],
     "assimp export": ["assimp", "export", large, f"{work}/large-assimp.glb"],
 }
 folder = {
@@ -84,6 +87,8 @@ glb = os.path.getsize(f"{work}/large.glb") / 2**20
 print(f"  GLB written: {glb:.1f} MiB")
 for label, a, b in [("convert / dump", "tessaly-convert", "tessaly-dump --summary"),
                     ("convert --jobs 1 / dump", "tessaly-convert --jobs 1",
+                     "tessaly-dump --summary"),
+                    ("convert --to ase / dump", "tessaly-convert --to ase",
                      "tessaly-dump --summary"),
                     ("assimp / convert", "assimp export", "tessaly-convert")]:
     print(f"  {label:26} {best(a) / best(b):5.2f} x best, {median(a) / median(b):5.2f} x median,"

@@ -24,9 +24,11 @@ viewer=(libgl1-mesa-dri xfonts-base)
 # them over HTTPS, which needs the system's certificate store.
 # The page (scripts/build-web.sh): emscripten, with fast_float for its
 # missing float from_chars, esbuild bundling it with three.js, zip.
+# Assimp's command line reads the ASE files tessaly-convert writes, as a
+# reader that is not ours.
 test=(libgtest-dev libgmock-dev nlohmann-json3-dev xvfb xdotool imagemagick libxtst-dev
       clang libclang-rt-14-dev valgrind man-db nodejs npm chromium ca-certificates
-      emscripten libfast-float-dev esbuild zip)
+      emscripten libfast-float-dev esbuild zip assimp-utils)
 bench=(libbenchmark-dev libassimp-dev assimp-utils)
 package=(build-essential debhelper dpkg-dev lintian debootstrap git)
 fresh=(debootstrap git)

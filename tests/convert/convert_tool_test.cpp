@@ -153,6 +153,9 @@ TEST_F(ConvertToolTest, HelpVersionAndBadCommandLines) {
       {"--jobs=9999", "a.ase"},
       {"--textures"},
       {"-o", "x.glb", "-o", "y.glb", "a.ase"},
+      {"--to", "obj", "a.ase"},
+      {"--to"},
+      {"--gltf", "--to", "ase", "a.ase"},
   };
   for (const auto& arguments : bad) {
     run = Run(arguments);
@@ -327,10 +330,12 @@ TEST_F(ConvertToolTest, SameBytesOnEveryRunAndForAnyNumberOfJobs) {
 TEST_F(ConvertToolTest, AFailedWriteLeavesNothingBehind) {
   WriteAll(At("ship.ase"), Model("none.tga"));
   WriteAll(At("blocked"), "a file where the output folder would go");
-  const TRun run = Run({"-o", "blocked/ship.glb", "ship.ase"});
-  EXPECT_EQ(run.ExitCode, 1);
-  EXPECT_NE(run.Err.find("cannot create the folder"), std::string::npos) << run.Err;
-  EXPECT_EQ(Files(), (std::vector<std::string>{"blocked", "ship.ase"}));
+  for (const char* output : {"blocked/ship.glb", "blocked/ship.ase"}) {
+    const TRun run = Run({"-o", output, "ship.ase"});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_NE(run.Err.find("cannot create the folder"), std::string::npos) << run.Err;
+    EXPECT_EQ(Files(), (std::vector<std::string>{"blocked", "ship.ase"}));
+  }
 }
 
 TEST_F(ConvertToolTest, AKilledConversionLeavesNoHalfWrittenFile) {
@@ -382,6 +387,106 @@ TEST_F(ConvertToolTest, AKilledConversionLeavesNoHalfWrittenFile) {
         EXPECT_TRUE(IsValidGlb(entry.path())) << name << " is not whole";
       }
     }
+}
+
+// What each output is: --to, else -o's extension in any letter case,
+// else GLB.
+TEST_F(ConvertToolTest, TheOutputKindByToOrByTheExtension) {
+  WriteAll(At("ship.ase"), Model("none.tga"));
+  const struct {
+    std::vector<std::string> arguments;
+    const char* output;
+    const char* starts;  // the first bytes of the written file
+  } cases[] = {
+      {{"ship.ase", "-o", "fixed.ase"}, "fixed.ase", "*3DSMAX_ASCIIEXPORT"},
+      {{"ship.ase", "-o", "FIXED.ASE"}, "FIXED.ASE", "*3DSMAX_ASCIIEXPORT"},
+      {{"--to", "ase", "ship.ase", "-o", "out/"}, "out/ship.ase", "*3DSMAX_ASCIIEXPORT"},
+      {{"--to=ase", "-o", "named.txt", "ship.ase"}, "named.txt", "*3DSMAX_ASCIIEXPORT"},
+      {{"ship.ase", "-o", "text.gltf"}, "text.gltf", "{"},
+      {{"--to", "gltf", "ship.ase", "-o", "t/"}, "t/ship.gltf", "{"},
+      {{"--to", "glb", "ship.ase", "-o", "binary.ase"}, "binary.ase", "glTF"},
+      {{"ship.ase", "-o", "other.bin"}, "other.bin", "glTF"},
+      {{"ship.ase"}, "ship.glb", "glTF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    const TRun run = Run(c.arguments);
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(ReadAll(At(c.output)).rfind(c.starts, 0), 0u);
+    fs::remove(At(c.output));
+  }
+}
+
+// `broken.ase -o fixed.ase`: the recovering reading's document as a clean
+// file, each mend reported at its line; the strict reading refuses it.
+TEST_F(ConvertToolTest, ABrokenFileRewrittenClean) {
+  WriteAll(At("broken.ase"), kOpenBlock);
+  TRun run = Run({"--strict", "broken.ase", "-o", "strict.ase"});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(Files(), std::vector<std::string>{"broken.ase"});
+
+  run = Run({"broken.ase", "-o", "fixed.ase"});
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Err,
+            "broken.ase:4: '*MATERIAL_LIST' opened at line 2 was not closed before "
+            "'*GEOMOBJECT' at line 4\n"
+            "tessaly-convert: 1 file converted, 1 warning, 0 failed\n");
+  const std::string fixed = ReadAll(At("fixed.ase"));
+  EXPECT_NE(fixed.find("\t*MATERIAL_COUNT 0\r\n}\r\n*GEOMOBJECT {\r\n"), std::string::npos)
+      << fixed;
+  // The clean file reads strictly, with nothing to mend, and rewrites to
+  // the same bytes.
+  run = Run({"--strict", "fixed.ase", "-o", "again.ase"});
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Err, "tessaly-convert: 1 file converted, 0 warnings, 0 failed\n");
+  EXPECT_EQ(ReadAll(At("again.ase")), fixed);
+}
+
+// ASE beside an ASE input would be the input itself; a folder stands for
+// the files of the other kinds than the output's (glTF files, which are not
+// read yet).
+TEST_F(ConvertToolTest, AseOutputNeverReplacesItsInput) {
+  WriteAll(At("in/ship.ase"), Model("none.tga"));
+  TRun run = Run({"--to", "ase", "in/ship.ase"});
+  EXPECT_EQ(run.ExitCode, 2);
+  EXPECT_NE(run.Err.find("is one of the inputs; it is not overwritten"), std::string::npos);
+  run = Run({"--to", "ase", "-o", "out", "in"});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_NE(run.Err.find("in: no .glb or .gltf file in this folder"), std::string::npos)
+      << run.Err;
+  WriteAll(At("in/model.GLB"), "glTF");
+  run = Run({"--to", "ase", "-o", "out", "in"});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_NE(run.Err.find("model.GLB: glTF files cannot be read yet"), std::string::npos)
+      << run.Err;
+  EXPECT_EQ(Files(), (std::vector<std::string>{"in/model.GLB", "in/ship.ase"}));
+}
+
+TEST_F(ConvertToolTest, SameAseBytesOnEveryRunAndForAnyNumberOfJobs) {
+  std::vector<std::string> inputs;
+  for (const char* source : {TESSALY_CORPUS_DIR, TESSALY_SOURCE_DIR "/models"})
+    for (const auto& entry : fs::directory_iterator(source))
+      if (entry.path().extension() == ".ase" || entry.path().extension() == ".ASE")
+        inputs.push_back(entry.path().string());
+  std::sort(inputs.begin(), inputs.end());
+  for (const auto& [jobs, out] : std::vector<std::pair<std::string, std::string>>{
+           {"1", "a/"}, {"2", "b/"}, {"7", "c/"}}) {
+    std::vector<std::string> arguments = {"--to", "ase", "--jobs", jobs, "-o", out};
+    arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+    const TRun run = Run(arguments);
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  }
+  size_t compared = 0;
+  for (const auto& entry : fs::directory_iterator(At("a"))) {
+    const std::string name = entry.path().filename().string();
+    const std::string bytes = ReadAll(entry.path());
+    EXPECT_EQ(bytes.rfind("*3DSMAX_ASCIIEXPORT", 0), 0u) << name;
+    for (const char* other : {"b", "c"})
+      EXPECT_TRUE(ReadAll(At(std::string(other) + "/" + name)) == bytes)
+          << name << " in " << other;
+    ++compared;
+  }
+  EXPECT_EQ(compared, inputs.size());
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ val ConvertFileForPage(const std::string& path, int width, int height) {
   TASEFile document;
   std::vector<TASEWarning> warnings;
   try {
-    warnings = ReadInput(document, job.Input, options);
+    warnings = ReadInput(document, job.Input, job.InputKind, options);
   } catch (const EParseError& error) {
     lines.call<void>("push", Line(error.Line(), error.what(), true));
     setProblem(error.what(), error.Line());
