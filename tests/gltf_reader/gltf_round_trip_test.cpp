@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "ase_writer/ase_writer.h"
+#include "dump/json_dump.h"
 #include "gltf/gltf_writer.h"
 #include "gltf_reader/gltf_reader.h"
 #include "image_files.h"
@@ -121,6 +123,22 @@ bool SameTriangles(const TMeshObject& a, const TMeshObject& b, double tolerance,
   return local.Mismatched == 0;
 }
 
+// The document as tessaly-dump prints it.
+std::string Dump(const TASEFile& document) {
+  std::FILE* file = std::tmpfile();
+  {
+    JsonWriter json(file);
+    WriteDocument(json, document);
+  }
+  std::fflush(file);
+  std::rewind(file);
+  std::string text;
+  char buffer[1 << 16];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+  std::fclose(file);
+  return text;
+}
+
 size_t MaterialsUsed(const TMeshModel& model) {
   std::vector<const TASEMaterial*> used;
   for (const TMeshObject& o : model.Objects)
@@ -147,6 +165,14 @@ TEST(GltfRoundTrip, EveryRealFileThroughGlbAndBack) {
     // Only animation, which the reader does not take yet, may be left out.
     for (const TGltfWarning& w : read.Warnings)
       if (w.Where != "/animations") ADD_FAILURE() << "warning: " << w.Where << ": " << w.Message;
+
+    // What was read is what an ASE file holds: written as ASE and read
+    // back strictly, the same document, with no warning either way.
+    const TASEWriteResult text = WriteAse(*read.Document);
+    EXPECT_TRUE(text.Warnings.empty()) << text.Warnings.front().Message;
+    TASEFile reread;
+    reread.LoadFromText(text.Text);
+    EXPECT_EQ(Dump(reread), Dump(*read.Document));
 
     TMeshOptions meshOptions;
     meshOptions.TexCoords = TTexCoordMode::Mapped;
