@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <numeric>
-#include <unordered_map>
 
 namespace tessaly {
 
@@ -44,16 +43,17 @@ TSmoothingResult SmoothingGroupsFromNormals(const std::vector<TASEFace>& faces,
   };
   auto inRange = [&](int32_t v) { return v >= 0 && size_t(v) < vertexCount; };
 
-  // Each edge's first face and the corners it meets there; a later face on
-  // the same edge is joined to it when both ends agree.
+  // Every edge side: its two vertices (the lower first) as a key, its face
+  // and the corners it meets there. Sorted by key (and face, so that the
+  // order is the file's), sides of one edge come together; each is joined
+  // to those before it when both ends agree.
   struct TEdgeSide {
+    uint64_t Key;
     uint32_t Face;
     uint8_t CornerFrom, CornerTo;
   };
-  std::unordered_map<uint64_t, std::vector<TEdgeSide>> edges;
-  edges.reserve(n * 2);
-  TUnion regions(n);
-  std::vector<uint8_t> smoothNeighbour(n, 0);
+  std::vector<TEdgeSide> sides;
+  sides.reserve(n * 3);
   for (size_t f = 0; f < n; ++f) {
     const auto v = corners(f);
     if (!inRange(v[0]) || !inRange(v[1]) || !inRange(v[2])) continue;
@@ -66,19 +66,30 @@ TSmoothingResult SmoothingGroupsFromNormals(const std::vector<TASEFace>& faces,
         std::swap(a, b);
         std::swap(ca, cb);
       }
-      const uint64_t key = (uint64_t(uint32_t(a)) << 32) | uint32_t(b);
-      auto& sides = edges[key];
-      for (const TEdgeSide& other : sides) {
-        if (SameNormal(cornerNormals[3 * f + ca], cornerNormals[3 * other.Face + other.CornerFrom]) &&
-            SameNormal(cornerNormals[3 * f + cb], cornerNormals[3 * other.Face + other.CornerTo])) {
-          regions.Join(uint32_t(f), other.Face);
-          smoothNeighbour[f] = smoothNeighbour[other.Face] = 1;
+      sides.push_back({(uint64_t(uint32_t(a)) << 32) | uint32_t(b), uint32_t(f), ca, cb});
+    }
+  }
+  std::sort(sides.begin(), sides.end(), [](const TEdgeSide& x, const TEdgeSide& y) {
+    return x.Key != y.Key ? x.Key < y.Key : x.Face < y.Face;
+  });
+  TUnion regions(n);
+  std::vector<uint8_t> smoothNeighbour(n, 0);
+  for (size_t first = 0; first < sides.size();) {
+    size_t end = first + 1;
+    while (end < sides.size() && sides[end].Key == sides[first].Key) ++end;
+    // An edge that more than a few faces share is taken at its first few,
+    // so that no file makes this quadratic.
+    const size_t last = std::min(end, first + 8);
+    for (size_t i = first + 1; i < last; ++i)
+      for (size_t j = first; j < i; ++j) {
+        const TEdgeSide &x = sides[i], &y = sides[j];
+        if (SameNormal(cornerNormals[3 * x.Face + x.CornerFrom], cornerNormals[3 * y.Face + y.CornerFrom]) &&
+            SameNormal(cornerNormals[3 * x.Face + x.CornerTo], cornerNormals[3 * y.Face + y.CornerTo])) {
+          regions.Join(x.Face, y.Face);
+          smoothNeighbour[x.Face] = smoothNeighbour[y.Face] = 1;
         }
       }
-      // An edge that more than a few faces share is left at those few, so
-      // that no file makes this quadratic.
-      if (sides.size() < 8) sides.push_back({uint32_t(f), ca, cb});
-    }
+    first = end;
   }
 
   // One colour per region, in the order of each region's first face; a
