@@ -128,9 +128,10 @@ bool LocateElements(const tinygltf::Model& model, int viewIndex, size_t offset, 
   return true;
 }
 
-// The accessor's elements as doubles, `components` each.
-bool ReadAccessor(const tinygltf::Model& model, int index, std::vector<double>& out,
-                  int& components, int& type, std::string& why) {
+// The accessor's elements, `components` each, converted to T.
+template <class T>
+bool ReadAccessor(const tinygltf::Model& model, int index, std::vector<T>& out, int& components,
+                  int& type, std::string& why) {
   if (index < 0 || size_t(index) >= model.accessors.size()) {
     why = "accessor " + std::to_string(index) + " does not exist";
     return false;
@@ -163,13 +164,22 @@ bool ReadAccessor(const tinygltf::Model& model, int index, std::vector<double>& 
       return false;
     }
   }
-  out.assign(a.count * size_t(components), 0.0);
-  if (first != nullptr)
+  out.assign(a.count * size_t(components), T(0));
+  if (first != nullptr && a.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT) {
+    // The common case, floats as they are.
+    for (size_t e = 0; e < a.count; ++e)
+      for (int c = 0; c < components; ++c) {
+        float v;
+        std::memcpy(&v, first + e * stride + size_t(c) * 4, 4);
+        out[e * size_t(components) + size_t(c)] = T(v);
+      }
+  } else if (first != nullptr) {
     for (size_t e = 0; e < a.count; ++e)
       for (int c = 0; c < components; ++c)
         out[e * size_t(components) + size_t(c)] =
-            ReadComponent(first + e * stride + size_t(c) * size_t(size), a.componentType,
-                          a.normalized);
+            T(ReadComponent(first + e * stride + size_t(c) * size_t(size), a.componentType,
+                            a.normalized));
+  }
 
   if (a.sparse.isSparse) {
     const auto& sparse = a.sparse;
@@ -197,8 +207,8 @@ bool ReadAccessor(const tinygltf::Model& model, int index, std::vector<double>& 
         return false;
       }
       for (int c = 0; c < components; ++c)
-        out[size_t(at) * size_t(components) + size_t(c)] = ReadComponent(
-            values + k * elementSize + size_t(c) * size_t(size), a.componentType, a.normalized);
+        out[size_t(at) * size_t(components) + size_t(c)] = T(ReadComponent(
+            values + k * elementSize + size_t(c) * size_t(size), a.componentType, a.normalized));
     }
   }
   return true;
@@ -208,34 +218,30 @@ bool ReadAccessor(const tinygltf::Model& model, int index, std::vector<double>& 
 
 bool ReadFloatAccessor(const tinygltf::Model& model, int index, std::vector<int> types,
                        std::vector<float>& out, int& components, std::string& why) {
-  std::vector<double> values;
   int type = 0;
-  if (!ReadAccessor(model, index, values, components, type, why)) return false;
-  if (std::find(types.begin(), types.end(), type) == types.end()) {
+  if (index >= 0 && size_t(index) < model.accessors.size() &&
+      std::find(types.begin(), types.end(), model.accessors[size_t(index)].type) == types.end()) {
     why = "accessor " + std::to_string(index) + " is not of the type its use needs";
     return false;
   }
-  out.resize(values.size());
-  for (size_t i = 0; i < values.size(); ++i) out[i] = float(values[i]);
-  return true;
+  return ReadAccessor(model, index, out, components, type, why);
 }
 
 bool ReadIndexAccessor(const tinygltf::Model& model, int index, std::vector<uint32_t>& out,
                        std::string& why) {
-  std::vector<double> values;
   int components = 0, type = 0;
-  if (!ReadAccessor(model, index, values, components, type, why)) return false;
-  const int componentType = model.accessors[size_t(index)].componentType;
-  if (type != TINYGLTF_TYPE_SCALAR || componentType == TINYGLTF_COMPONENT_TYPE_FLOAT ||
-      componentType == TINYGLTF_COMPONENT_TYPE_BYTE ||
-      componentType == TINYGLTF_COMPONENT_TYPE_SHORT ||
-      componentType == TINYGLTF_COMPONENT_TYPE_INT) {
-    why = "index accessor " + std::to_string(index) + " is not of unsigned whole numbers";
-    return false;
+  if (index >= 0 && size_t(index) < model.accessors.size()) {
+    const tinygltf::Accessor& a = model.accessors[size_t(index)];
+    if (a.type != TINYGLTF_TYPE_SCALAR ||
+        (a.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE &&
+         a.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
+         a.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT) ||
+        a.normalized) {
+      why = "index accessor " + std::to_string(index) + " is not of unsigned whole numbers";
+      return false;
+    }
   }
-  out.resize(values.size());
-  for (size_t i = 0; i < values.size(); ++i) out[i] = uint32_t(values[i]);
-  return true;
+  return ReadAccessor(model, index, out, components, type, why);
 }
 
 }  // namespace tessaly
