@@ -201,7 +201,8 @@ void WriteTexturePieces(TASEWriteContext& c, const TASEMesh& mesh, const std::st
   std::optional<std::vector<TexturePiece>> order = TextureOrder(mesh);
   if (!order) {
     c.Warn("object \"" + owner +
-           "\": its texture lists are not among its mapping channels; the channels are written");
+           "\": its texture lists are none of its mapping channels' (a reading that stopped inside "
+           "one left them so); they are written as its own");
     order = std::vector<TexturePiece>();
     if (mesh.TVertexList || mesh.TFaceList)
       order->push_back({1, mesh.TVertexList.get(), mesh.TFaceList.get()});

@@ -1,6 +1,8 @@
 #include "ase_writer/ase_writer.h"
 
+#include <exception>
 #include <string>
+#include <thread>
 
 #include "ase_writer/ase_writer_parts.h"
 
@@ -422,13 +424,65 @@ size_t TextSizeBound(const TASEFile& d) {
   return bound;
 }
 
-}  // namespace
-
-TASEWriteResult WriteAse(const TASEFile& d) {
-  return WriteAse(d, nullptr);
+// The top level's nodes as WriteNodes writes them; with more than one
+// thread, the later half of the geometric objects (by the size of their
+// text) is written on a thread of its own meanwhile and follows the first,
+// so that the text and the warnings are the same for any number of threads.
+void WriteTopLevelNodes(TASEWriteContext& c, const TASEFile& d, unsigned threads) {
+  for (const auto& n : d.HelperObjects)
+    WriteHelper(c, *n);
+  const auto& objects = d.GeomObjects;
+  std::vector<size_t> sizes;
+  size_t total = 0;
+  for (const auto& g : objects) {
+    sizes.push_back(8192 + (g->Mesh ? TextSizeBound(*g->Mesh) : 0));
+    total += sizes.back();
+  }
+  size_t split = objects.size();
+  if (threads > 1 && total >= (size_t{4} << 20)) {
+    size_t first = 0;
+    for (split = 0; split + 1 < objects.size() && first + sizes[split] / 2 < total / 2; ++split)
+      first += sizes[split];
+  }
+  TASEWriteContext later;
+  std::exception_ptr failed;
+  std::thread worker;
+  if (split < objects.size()) {
+    later.Out.Text.reserve(total);
+    worker = std::thread([&] {
+      try {
+        for (size_t i = split; i < objects.size(); ++i)
+          WriteGeomObject(later, *objects[i]);
+      } catch (...) {
+        failed = std::current_exception();
+      }
+    });
+  }
+  for (size_t i = 0; i < split; ++i)
+    WriteGeomObject(c, *objects[i]);
+  if (worker.joinable()) {
+    worker.join();
+    if (failed) std::rethrow_exception(failed);
+    c.Out.Raw(later.Out.Finish());
+    c.Warnings.insert(c.Warnings.end(), later.Warnings.begin(), later.Warnings.end());
+    c.Out.NotANumber += later.Out.NotANumber;
+    for (std::string& changed : later.Out.TextsChanged)
+      c.Out.TextsChanged.push_back(std::move(changed));
+  }
+  for (const auto& n : d.CameraObjects)
+    WriteCamera(c, *n);
+  for (const auto& n : d.LightObjects)
+    WriteLight(c, *n);
 }
 
-TASEWriteResult WriteAse(const TASEFile& d, const std::function<void(std::string_view)>& sink) {
+}  // namespace
+
+TASEWriteResult WriteAse(const TASEFile& d, unsigned threads) {
+  return WriteAse(d, nullptr, threads);
+}
+
+TASEWriteResult WriteAse(const TASEFile& d, const std::function<void(std::string_view)>& sink,
+                         unsigned threads) {
   TASEWriteContext c;
   TASEText& out = c.Out;
   if (sink) {
@@ -445,7 +499,7 @@ TASEWriteResult WriteAse(const TASEFile& d, const std::function<void(std::string
     out.QuotedLine(Kw::Comment, comment->Text);
   if (d.Scene) WriteScene(c, *d.Scene);
   if (d.MaterialList) WriteMaterialList(c, *d.MaterialList);
-  WriteNodes(c, d);
+  WriteTopLevelNodes(c, d, threads);
   for (const auto& g : d.Groups)
     WriteGroup(c, *g);
   if (versionAtEnd || (d.Header && !WordReadsBack(d.Header->Version))) {

@@ -38,12 +38,14 @@ struct TASEWriteResult {
   std::vector<TASEWarning> Warnings;
 };
 
-TASEWriteResult WriteAse(const TASEFile& document);
+// `threads` (1 or more) share the writing of a large model's objects; the
+// text and the warnings are the same for any number.
+TASEWriteResult WriteAse(const TASEFile& document, unsigned threads = 1);
 
 // The same text handed to `sink` a piece at a time, in order, without ever
 // being held whole (a 100 MB model's text goes straight to its file); the
 // result's Text stays empty.
 TASEWriteResult WriteAse(const TASEFile& document,
-                         const std::function<void(std::string_view)>& sink);
+                         const std::function<void(std::string_view)>& sink, unsigned threads = 1);
 
 }  // namespace tessaly

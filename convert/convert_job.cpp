@@ -152,8 +152,8 @@ TJobOutput WriteJobOutput(const TASEFile& document, const TConvertJob& job,
           {0, "--scale and --z-up are for glTF; the ASE file is written as the document was read"});
     }
     output.Files.push_back(
-        {job.Output, {}, [&document](const std::function<void(std::string_view)>& sink) {
-           return WriteAse(document, sink).Warnings;
+        {job.Output, {}, [&document, threads](const std::function<void(std::string_view)>& sink) {
+           return WriteAse(document, sink, threads).Warnings;
          }});
     return output;
   }

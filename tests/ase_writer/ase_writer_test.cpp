@@ -424,5 +424,35 @@ TEST(WriterWarnings, WhatTheTextCannotSay) {
   EXPECT_EQ(again->GeomObjects[0]->MeshAnimation->MeshCount, 2);
 }
 
+// A large model's objects are written on two threads: the same text and
+// the same warnings, in the same order, as on one.
+TEST(WriterThreads, TheSameTextOnAnyNumberOfThreads) {
+  TASEFile document;
+  for (int o = 0; o < 12; ++o) {
+    auto object = std::make_unique<TASEGeomObject>();
+    object->NodeName = "object\t" + std::to_string(o);  // each one a warning
+    object->Mesh = std::make_unique<TASEMesh>();
+    object->Mesh->VertexList = std::make_unique<TASEMeshVertexList>();
+    object->Mesh->FaceList = std::make_unique<TASEMeshFaceList>();
+    for (int v = 0; v < 6000 + 500 * o; ++v) {
+      object->Mesh->VertexList->Vertices.push_back(
+          {static_cast<float>(v) / 7, static_cast<float>(o), -static_cast<float>(v) / 3});
+      object->Mesh->FaceList->Faces.push_back({v, v + 1, v + 2, true, false, true, 0, o, 1u << o});
+    }
+    if (o == 9) object->Mesh->VertexList->Vertices[5].Y = std::numeric_limits<float>::quiet_NaN();
+    document.GeomObjects.push_back(std::move(object));
+  }
+  const TASEWriteResult one = WriteAse(document, 1);
+  std::string streamed;
+  const TASEWriteResult two = WriteAse(
+      document, [&](std::string_view piece) { streamed += piece; }, 2);
+  EXPECT_GT(one.Text.size(), size_t{4} << 20);
+  EXPECT_TRUE(streamed == one.Text);
+  EXPECT_EQ(two.Warnings, one.Warnings);
+  ASSERT_EQ(one.Warnings.size(), 13u);
+  EXPECT_NE(one.Warnings[0].Message.find("1 values that are not numbers"), std::string::npos);
+  EXPECT_NE(one.Warnings[12].Message.find("object 11"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tessaly

@@ -119,9 +119,11 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
+// The nesting of groups is left out: a group reads the tokens of the groups
+// inside it as its own, and only notes where each begins and ends.
 Outcome Load(const std::string& text) {
   const test::Loaded loaded = test::LoadText(text);
-  return {loaded.failed, loaded.message, test::DumpJson(*loaded.doc)};
+  return {loaded.failed, loaded.message, test::WithoutGroupNesting(test::DumpJson(*loaded.doc))};
 }
 
 // The same without the fields kept aside: what the readers around blocks

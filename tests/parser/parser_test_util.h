@@ -111,15 +111,34 @@ inline size_t JsonValueEnd(const std::string& json, size_t at) {
   return end;
 }
 
+// The nesting of groups inside a group (TASEGroup::Groups), the last field
+// of each group's object, taken out; the document's own "Groups" stays.
+inline std::string WithoutGroupNesting(std::string json) {
+  const std::string_view key = ", \"Groups\": ";
+  for (size_t at = json.find(key); at != std::string::npos;) {
+    const size_t end = JsonValueEnd(json, at + key.size());
+    if (end < json.size() && json[end] == '}') {
+      json.erase(at, end - at);
+      at = json.find(key, at);
+    } else {
+      at = json.find(key, end);
+    }
+  }
+  return json;
+}
+
 // The JSON of a document without the keys that later fields brought
 // (sub-materials, smoothing groups, node parents, mapping channels,
-// animations, helpers, cameras and lights): what the dump wrote before them.
+// animations, helpers, cameras and lights, two-sided materials, the
+// animations' warnings, nested groups): what the dump wrote before them.
 inline std::string WithoutNewKeys(std::string json) {
+  json = WithoutGroupNesting(std::move(json));
   // Quotes inside JSON strings are escaped, so these keys only match as keys.
   for (const std::string_view key :
        {",\"SmoothingGroups\":", ", \"SubMaterials\": ", ", \"NodeParent\": ",
         ", \"MapChannels\": ", ", \"Animations\": ", ", \"MeshAnimation\": ",
-        ", \"HelperObjects\": ", ", \"CameraObjects\": ", ", \"LightObjects\": "}) {
+        ", \"HelperObjects\": ", ", \"CameraObjects\": ", ", \"LightObjects\": ",
+        ", \"TwoSided\": ", ", \"Warnings\": "}) {
     for (size_t at; (at = json.find(key)) != std::string::npos;)
       json.erase(at, JsonValueEnd(json, at + key.size()) - at);
   }

@@ -518,7 +518,11 @@ TEST_F(FileModeTest, KeysSwitchTexturesSmoothingAndWireframe) {
   const std::string path = Write("t.ase", text);
   Start({path});
   const std::string errors = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(errors.find(path + ": texture \"C:\\maps\\gone.tga\" not found; looked in "),
+  // At the line of its *BITMAP.
+  const int line =
+      1 + static_cast<int>(std::count(text.begin(), text.begin() + text.find("*BITMAP"), '\n'));
+  EXPECT_NE(errors.find(path + ":" + std::to_string(line) +
+                        ": texture \"C:\\maps\\gone.tga\" not found; looked in "),
             std::string::npos)
       << errors;
 
