@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
+#include <numbers>
 
 #include "gltf/gltf_writer.h"
 #include "gltf_builder.h"
@@ -395,7 +398,7 @@ double WorstAngleDegrees(const TASEMesh& mesh, const std::vector<TASEVector3>& e
   for (size_t i = 0; i < rebuilt.size(); ++i) {
     const double dot = rebuilt[i].X * expected[i].X + rebuilt[i].Y * expected[i].Y +
                        rebuilt[i].Z * expected[i].Z;
-    worst = std::max(worst, std::acos(std::clamp(dot, -1.0, 1.0)) * 180 / M_PI);
+    worst = std::max(worst, std::acos(std::clamp(dot, -1.0, 1.0)) * 180 / std::numbers::pi);
   }
   return worst;
 }
@@ -410,7 +413,7 @@ std::unique_ptr<TASEMesh> Cylinder(int sides, uint32_t sideGroups, uint32_t topG
   auto& v = mesh->VertexList->Vertices;
   for (int z = 0; z < 2; ++z)
     for (int i = 0; i < sides; ++i)
-      v.push_back({float(std::cos(2 * M_PI * i / sides)), float(std::sin(2 * M_PI * i / sides)),
+      v.push_back({float(std::cos(2 * std::numbers::pi * i / sides)), float(std::sin(2 * std::numbers::pi * i / sides)),
                    float(z * 2)});
   v.push_back({0, 0, 0});
   v.push_back({0, 0, 2});
@@ -552,8 +555,8 @@ TEST(GltfReaderNodes, CamerasAndPunctualLights) {
   EXPECT_FLOAT_EQ(d.CameraObjects[0]->Settings->Far, 90);
   ASSERT_EQ(d.LightObjects.size(), 3u);
   EXPECT_EQ(d.LightObjects[0]->Type, "Free");
-  EXPECT_NEAR(d.LightObjects[0]->Settings->Hotspot, 0.5 * 180 / M_PI, 1e-4);
-  EXPECT_NEAR(d.LightObjects[0]->Settings->Falloff, 1.0 * 180 / M_PI, 1e-4);
+  EXPECT_NEAR(d.LightObjects[0]->Settings->Hotspot, 0.5 * 180 / std::numbers::pi, 1e-4);
+  EXPECT_NEAR(d.LightObjects[0]->Settings->Falloff, 1.0 * 180 / std::numbers::pi, 1e-4);
   EXPECT_NEAR(d.LightObjects[0]->Settings->Color.R, 0.5, 1e-5);
   EXPECT_FLOAT_EQ(d.LightObjects[0]->Settings->Intensity, 3);
   EXPECT_EQ(d.LightObjects[1]->Type, "Directional");
