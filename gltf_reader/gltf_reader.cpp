@@ -153,8 +153,11 @@ std::unique_ptr<TASENodeTM> NodeTM(const std::string& name, const TMatrix& m) {
     }
   }
   // r[k][i] is element (i, k) of R; its skew part (R - R^T) / 2 holds
-  // sin(angle) times the axis, taken here with the sign ASE's exporters use.
-  tm->RotAxis = {float(rotAxis[0] / length), float(rotAxis[1] / length), float(rotAxis[2] / length)};
+  // sin(angle) times the axis of the right-handed turn. 3ds Max's exporter
+  // writes the opposite axis with the same angle (its files' *TM_ROTAXIS
+  // against their rows), and so is this.
+  tm->RotAxis = {float(-rotAxis[0] / length), float(-rotAxis[1] / length),
+                 float(-rotAxis[2] / length)};
   tm->RotAngle = float(angle);
   return tm;
 }

@@ -108,6 +108,23 @@ TEST(GltfReaderObjects, NodeWithMeshIsAnObjectInZUpWorldSpace) {
   EXPECT_EQ(r.Document->Comments[0]->Text, "fixture builder");
 }
 
+// The TM's parts as 3ds Max writes them. A node turned a quarter about
+// glTF's Y and scaled by 2 along its own X: its axes in ASE's world (the turn
+// from Y-up included) are X to +Y (twice as long), Y to +Z, Z to +X, a turn
+// of 120 degrees about (1, 1, 1), which Max writes with the opposite axis.
+TEST(GltfReaderObjects, NodeTmPartsAsMaxWritesThem) {
+  const double h = std::sqrt(0.5), third = std::sqrt(1.0 / 3);
+  const TGltfReadResult r = Read(SquareFile({}, {{"rotation", {0, h, 0, h}}, {"scale", {2, 1, 1}}}).Glb());
+  const TASENodeTM& tm = *r.Document->GeomObjects[0]->NodeTM;
+  ExpectNear(tm.RotAxis, -third, -third, -third);
+  EXPECT_NEAR(tm.RotAngle, 2 * std::numbers::pi / 3, 1e-6);
+  ExpectNear(tm.Scale, 2, 1, 1);
+  // Row r is axis r: elements r, 4 + r, 8 + r.
+  const double rows[3][3] = {{0, 2, 0}, {0, 0, 1}, {1, 0, 0}};
+  for (int row = 0; row < 3; ++row)
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(tm.Matrix[size_t(row + 4 * k)], rows[row][k], 1e-6);
+}
+
 TEST(GltfReaderObjects, ZUpAndScaleAsTheConverterTakesThem) {
   const std::string glb = SquareFile({}, {{"translation", {1, 2, 3}}}).Glb();
   struct TCase {
