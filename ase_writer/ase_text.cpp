@@ -1,9 +1,13 @@
+// fmt is used header-only, as by the glTF writer.
+#define FMT_HEADER_ONLY
 #include "ase_writer/ase_text.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+
+#include <fmt/format.h>
 
 #include "ase_model/ase_numbers.h"
 
@@ -97,17 +101,53 @@ bool FormatReal(float value, char* out, size_t& length) {
       return true;
     }
   }
-  // Fixed notation of a float takes at most 39 digits before the point
-  // (FLT_MAX) or 45 after it (the smallest subnormal) and a sign.
-  char* end = std::to_chars(out, out + kMaxRealChars - 2, value, std::chars_format::fixed).ptr;
-  bool point = false;
-  for (const char* p = out; p != end; ++p)
-    point |= *p == '.';
-  if (!point) {
-    *end++ = '.';
-    *end++ = '0';
+  // Otherwise fmt's shortest digits (the one formatting path of every
+  // platform, the glTF writer's too), their point moved to fixed notation.
+  char shortest[32];
+  const char* end = fmt::format_to_n(shortest, sizeof shortest, "{}", value).out;
+  const char* p = shortest;
+  char* o = out;
+  if (*p == '-') *o++ = *p++;
+  char digits[sizeof shortest];
+  int count = 0, point = -1;
+  for (; p != end && *p != 'e'; ++p) {
+    if (*p == '.') {
+      point = count;
+    } else {
+      digits[count++] = *p;
+    }
   }
-  length = static_cast<size_t>(end - out);
+  if (point < 0) point = count;
+  if (p != end) {  // "e-45", "e+38"
+    const bool negative = *++p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    int exponent = 0;
+    for (; p != end; ++p)
+      exponent = exponent * 10 + (*p - '0');
+    point += negative ? -exponent : exponent;
+  }
+  if (point <= 0) {
+    *o++ = '0';
+    *o++ = '.';
+    std::memset(o, '0', static_cast<size_t>(-point));
+    o += -point;
+    std::memcpy(o, digits, static_cast<size_t>(count));
+    o += count;
+  } else if (point >= count) {
+    std::memcpy(o, digits, static_cast<size_t>(count));
+    o += count;
+    std::memset(o, '0', static_cast<size_t>(point - count));
+    o += point - count;
+    *o++ = '.';
+    *o++ = '0';
+  } else {
+    std::memcpy(o, digits, static_cast<size_t>(point));
+    o += point;
+    *o++ = '.';
+    std::memcpy(o, digits + point, static_cast<size_t>(count - point));
+    o += count - point;
+  }
+  length = static_cast<size_t>(o - out);
   return true;
 }
 

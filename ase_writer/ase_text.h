@@ -2,7 +2,8 @@
 // it out: one tab of indent per open block, a space after the keyword, tabs
 // between values, CRLF line ends. Numbers never go through the C locale:
 // reals in fixed notation with the fewest digits that read back to the same
-// float, whole numbers in decimal.
+// float (the reader's own quick path, else fmt's shortest digits, the same
+// on every platform), whole numbers in decimal.
 #pragma once
 
 #include <cstdint>

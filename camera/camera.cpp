@@ -27,14 +27,6 @@ TCameraAxes AxesOf(const TCameraView& view) {
 
 }  // namespace
 
-double Length(const TVector3d& a) {
-  return std::sqrt(Dot(a, a));
-}
-
-TVector3d ToVector3d(const TASEVector3& v) {
-  return {v.X, v.Y, v.Z};
-}
-
 TVector3d BoxCentre(const TBox& box) {
   if (box.Empty) return {};
   return (ToVector3d(box.Min) + ToVector3d(box.Max)) * 0.5;

@@ -8,30 +8,13 @@
 #include <array>
 #include <cstddef>
 
-#include "scene/animation.h"
 #include "mesh/mesh_model.h"
+#include "transform/transform.h"
 
 namespace tessaly {
 
-// TVector3d and TMatrix4 are the animation's (scene/animation.h): the camera
-// and the scene's nodes share their points and matrices.
-inline TVector3d operator+(const TVector3d& a, const TVector3d& b) {
-  return {a.X + b.X, a.Y + b.Y, a.Z + b.Z};
-}
-inline TVector3d operator-(const TVector3d& a, const TVector3d& b) {
-  return {a.X - b.X, a.Y - b.Y, a.Z - b.Z};
-}
-inline TVector3d operator*(const TVector3d& a, double s) {
-  return {a.X * s, a.Y * s, a.Z * s};
-}
-inline double Dot(const TVector3d& a, const TVector3d& b) {
-  return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
-}
-inline TVector3d Cross(const TVector3d& a, const TVector3d& b) {
-  return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
-}
-double Length(const TVector3d& a);
-TVector3d ToVector3d(const TASEVector3& v);
+// Points and matrices are the transform unit's (transform/transform.h),
+// shared with the scene's nodes and the objects they move.
 TVector3d BoxCentre(const TBox& box);
 double BoxDiagonal(const TBox& box);  // 0 for an empty box
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "ase_model/ase_document.h"
-#include "mesh/mesh_model.h"
 #include "camera/camera.h"
+#include "mesh/mesh_model.h"
 
 namespace tessaly {
 

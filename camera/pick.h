@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
+#include "camera/camera.h"
 #include "mesh/mesh_model.h"
 #include "mesh/object_motion.h"
-#include "camera/camera.h"
 
 namespace tessaly {
 

@@ -18,8 +18,8 @@
 #include "ase_model/ase_document.h"
 #include "ase_model/ase_numbers.h"
 #include "ase_model/ase_recover.h"
-#include "token_stream/token_stream.h"
 #include "dump/json_dump.h"
+#include "token_stream/token_stream.h"
 
 namespace {
 

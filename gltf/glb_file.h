@@ -1,6 +1,6 @@
 // GLB framing: the 12-byte header (magic "glTF", version 2, the file's
 // length), the JSON chunk padded with spaces to 4 bytes, then the binary
-// chunk when there is a buffer. tests/gltf/glb_reader.cpp reads it back and
+// chunk when there is a buffer. tests/support/glb_reader.cpp reads it back and
 // checks the same layout.
 #pragma once
 

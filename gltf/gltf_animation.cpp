@@ -121,14 +121,8 @@ TTimeline TimelineOf(const std::vector<double>& ticks, double start, double tick
 
 // The TRS of a whole local matrix: the nearest one when it shears.
 TTrs SplitMatrix(const TMatrix4& m, const TTrs& fallback) {
-  TAffine affine;
-  for (int i = 0; i < 3; ++i) {
-    for (int k = 0; k < 3; ++k)
-      affine.A[size_t(i)][size_t(k)] = m[size_t(4 * k + i)];
-    affine.T[size_t(i)] = m[size_t(12 + i)];
-  }
   TTrs trs;
-  return DecomposeTrs(affine, trs) ? trs : fallback;
+  return DecomposeTrs(AffineOf(m), trs) ? trs : fallback;
 }
 
 }  // namespace

@@ -19,9 +19,9 @@
 #include "gltf/gltf_asset.h"
 #include "gltf/gltf_json.h"
 #include "gltf/node_transform.h"
-#include "scene/animation.h"
 #include "mesh/mesh_geometry.h"
 #include "mesh/mesh_model.h"
+#include "scene/animation.h"
 #include "texture/texture_image.h"
 #include "texture/texture_search.h"
 
@@ -435,7 +435,8 @@ class TGltfBuilder {
       if (node.SceneNode < 0) continue;
       const TSceneNode& from = scene_.Nodes()[size_t(node.SceneNode)];
       const TAffine& parentWorld = asset_.Nodes[size_t(node.Parent)].World;
-      const TAffine tm = from.NodeTM != nullptr ? WorldMatrix(*from.NodeTM) : TAffine{};
+      const TAffine tm =
+          from.NodeTM != nullptr ? AffineOf(MatrixOfNodeTM(*from.NodeTM)) : TAffine{};
       const bool usable = UsableNodeMatrix(tm);
       // In a scene that moves, nodes take the evaluator's rest pose, so that
       // channels' values, and the nodes below them, mean the same as there;
@@ -499,7 +500,7 @@ class TGltfBuilder {
       const auto p =
           inverse.Apply({corner & 1 ? box.Max.X : box.Min.X, corner & 2 ? box.Max.Y : box.Min.Y,
                          corner & 4 ? box.Max.Z : box.Min.Z});
-      for (double value : p)
+      for (double value : {p.X, p.Y, p.Z})
         if (!(std::fabs(value) <= double(std::numeric_limits<float>::max()))) return false;
     }
     return true;
@@ -695,15 +696,17 @@ class TGltfBuilder {
       return;
     }
     for (size_t i = 0; i + 2 < arrays.Positions.size(); i += 3) {
-      const auto p = node.Inverse.Apply(
+      const TVector3d p = node.Inverse.Apply(
           {arrays.Positions[i], arrays.Positions[i + 1], arrays.Positions[i + 2]});
-      for (size_t k = 0; k < 3; ++k)
-        arrays.Positions[i + k] = float(p[k]);
-      const auto n = node.World.TransposeApply(
+      arrays.Positions[i] = float(p.X);
+      arrays.Positions[i + 1] = float(p.Y);
+      arrays.Positions[i + 2] = float(p.Z);
+      const TVector3d n = node.World.TransposeApply(
           {arrays.Normals[i], arrays.Normals[i + 1], arrays.Normals[i + 2]});
-      const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-      for (size_t k = 0; k < 3; ++k)
-        arrays.Normals[i + k] = length > 0 ? float(n[k] / length) : (k == 2 ? 1.0f : 0.0f);
+      const double length = Length(n);
+      arrays.Normals[i] = length > 0 ? float(n.X / length) : 0.0f;
+      arrays.Normals[i + 1] = length > 0 ? float(n.Y / length) : 0.0f;
+      arrays.Normals[i + 2] = length > 0 ? float(n.Z / length) : 1.0f;
     }
   }
 

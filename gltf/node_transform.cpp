@@ -7,24 +7,6 @@ namespace tessaly {
 
 namespace {
 
-using TVector = std::array<double, 3>;
-
-double Dot(const TVector& a, const TVector& b) {
-  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-TVector Cross(const TVector& a, const TVector& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-
-double Length(const TVector& v) {
-  return std::sqrt(Dot(v, v));
-}
-
-TVector Column(const TAffine& m, int k) {
-  return {m.A[0][k], m.A[1][k], m.A[2][k]};
-}
-
 bool Finite(const TAffine& m) {
   for (const auto& row : m.A)
     for (double value : row)
@@ -40,90 +22,25 @@ bool FitsFloat(double value) {
 
 }  // namespace
 
-TVector TAffine::Apply(const TVector& p) const {
-  TVector out;
-  for (int i = 0; i < 3; ++i)
-    out[i] = A[i][0] * p[0] + A[i][1] * p[1] + A[i][2] * p[2] + T[i];
-  return out;
-}
-
-TVector TAffine::TransposeApply(const TVector& v) const {
-  TVector out;
-  for (int i = 0; i < 3; ++i)
-    out[i] = A[0][i] * v[0] + A[1][i] * v[1] + A[2][i] * v[2];
-  return out;
-}
-
-double TAffine::Determinant() const {
-  return Dot(Column(*this, 0), Cross(Column(*this, 1), Column(*this, 2)));
-}
-
-bool TAffine::IsIdentity() const {
-  for (int i = 0; i < 3; ++i) {
-    if (T[i] != 0) return false;
-    for (int k = 0; k < 3; ++k)
-      if (A[i][k] != (i == k ? 1 : 0)) return false;
-  }
-  return true;
-}
-
-TAffine operator*(const TAffine& a, const TAffine& b) {
-  TAffine m;
-  for (int i = 0; i < 3; ++i) {
-    for (int k = 0; k < 3; ++k)
-      m.A[i][k] = a.A[i][0] * b.A[0][k] + a.A[i][1] * b.A[1][k] + a.A[i][2] * b.A[2][k];
-    m.T[i] = a.A[i][0] * b.T[0] + a.A[i][1] * b.T[1] + a.A[i][2] * b.T[2] + a.T[i];
-  }
-  return m;
-}
-
-bool Invert(const TAffine& m, TAffine& inverse) {
-  const double det = m.Determinant();
-  if (!(det != 0) || !std::isfinite(det)) return false;
-  TAffine out;
-  // The adjugate over the determinant.
-  for (int i = 0; i < 3; ++i)
-    for (int k = 0; k < 3; ++k) {
-      const int i1 = (k + 1) % 3, i2 = (k + 2) % 3, k1 = (i + 1) % 3, k2 = (i + 2) % 3;
-      out.A[i][k] = (m.A[i1][k1] * m.A[i2][k2] - m.A[i1][k2] * m.A[i2][k1]) / det;
-    }
-  for (int i = 0; i < 3; ++i)
-    out.T[i] = -(out.A[i][0] * m.T[0] + out.A[i][1] * m.T[1] + out.A[i][2] * m.T[2]);
-  if (!Finite(out)) return false;
-  inverse = out;
-  return true;
-}
-
-TAffine WorldMatrix(const TASENodeTM& tm) {
-  // Row r of the file is in elements r, 4 + r and 8 + r.
-  TAffine m;
-  for (int i = 0; i < 3; ++i) {
-    for (int k = 0; k < 3; ++k)
-      m.A[i][k] = tm.Matrix[size_t(k + 4 * i)];
-    m.T[i] = tm.Matrix[size_t(3 + 4 * i)];
-  }
-  return m;
-}
-
 bool UsableNodeMatrix(const TAffine& m) {
   if (!Finite(m)) return false;
-  const double volume = Length(Column(m, 0)) * Length(Column(m, 1)) * Length(Column(m, 2));
+  const double volume = Length(m.Column(0)) * Length(m.Column(1)) * Length(m.Column(2));
   if (!(volume > 0) || !std::isfinite(volume)) return false;
   return std::fabs(m.Determinant()) >= 1e-6 * volume;
 }
 
 bool DecomposeTrs(const TAffine& m, TTrs& trs) {
   if (!UsableNodeMatrix(m)) return false;
-  const TVector x = Column(m, 0), y = Column(m, 1), z = Column(m, 2);
+  const TVector3d x = m.Column(0), y = m.Column(1), z = m.Column(2);
   double scale[3];
   scale[0] = Length(x);
-  const TVector r0 = {x[0] / scale[0], x[1] / scale[0], x[2] / scale[0]};
+  const TVector3d r0 = {x.X / scale[0], x.Y / scale[0], x.Z / scale[0]};
   const double along = Dot(r0, y);
-  const TVector yOff = {y[0] - along * r0[0], y[1] - along * r0[1], y[2] - along * r0[2]};
+  const TVector3d yOff = {y.X - along * r0.X, y.Y - along * r0.Y, y.Z - along * r0.Z};
   scale[1] = Length(yOff);
   if (!(scale[1] > 0)) return false;
-  const TVector r1 = {yOff[0] / scale[1], yOff[1] / scale[1], yOff[2] / scale[1]};
-  const TVector r2 = Cross(r0, r1);
+  const TVector3d r1 = {yOff.X / scale[1], yOff.Y / scale[1], yOff.Z / scale[1]};
+  const TVector3d r2 = Cross(r0, r1);
   scale[2] = Dot(r2, z);  // negative for a mirroring matrix
   if (!(scale[2] != 0)) return false;
   for (double& s : scale)
@@ -131,7 +48,7 @@ bool DecomposeTrs(const TAffine& m, TTrs& trs) {
 
   // The quaternion of the rotation whose columns are r0, r1, r2, from its
   // largest component (Shepperd's method).
-  const double r[3][3] = {{r0[0], r1[0], r2[0]}, {r0[1], r1[1], r2[1]}, {r0[2], r1[2], r2[2]}};
+  const double r[3][3] = {{r0.X, r1.X, r2.X}, {r0.Y, r1.Y, r2.Y}, {r0.Z, r1.Z, r2.Z}};
   const double trace = r[0][0] + r[1][1] + r[2][2];
   double q[4];  // x, y, z, w
   if (trace > 0) {

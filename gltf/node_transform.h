@@ -1,37 +1,14 @@
-// Node transforms as glTF writes them: an affine map in double precision,
-// its inverse and product, the world matrix an ASE node TM stands for, and
-// the split of a matrix into translation, rotation and scale (TRS) whose
-// float values are what a file holds.
+// Node transforms as glTF writes them: which node matrices can be written,
+// and the split of a matrix (an affine one of transform/transform.h) into
+// translation, rotation and scale (TRS) whose float values are what a file
+// holds.
 #pragma once
 
 #include <array>
 
-#include "ase_model/ase_geom_objects.h"
+#include "transform/transform.h"
 
 namespace tessaly {
-
-// p -> A p + T, for points given as columns.
-struct TAffine {
-  std::array<std::array<double, 3>, 3> A{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
-  std::array<double, 3> T{0, 0, 0};
-
-  std::array<double, 3> Apply(const std::array<double, 3>& p) const;
-  // The linear part's transpose times v: how a normal given in world space
-  // reads in the frame this matrix maps from (before normalising).
-  std::array<double, 3> TransposeApply(const std::array<double, 3>& v) const;
-  double Determinant() const;
-  bool IsIdentity() const;
-};
-
-TAffine operator*(const TAffine& a, const TAffine& b);
-
-// The inverse; false (and `inverse` untouched) when the matrix is singular
-// or the result is not finite.
-bool Invert(const TAffine& m, TAffine& inverse);
-
-// The world matrix of a node TM: its first three rows are the node's axes in
-// world space, the fourth its origin.
-TAffine WorldMatrix(const TASENodeTM& tm);
 
 // Whether a matrix can be a node's: every element finite, and its axes
 // neither zero nor so nearly parallel that their volume vanishes (the

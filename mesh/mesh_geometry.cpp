@@ -5,31 +5,15 @@
 #include <utility>
 
 #include "base/exact_math.h"
+#include "transform/transform.h"
 
 namespace tessaly {
 
 namespace {
 
-struct TVec {
-  double X = 0, Y = 0, Z = 0;
-};
-
-TVec operator-(const TASEVector3& a, const TASEVector3& b) {
-  return {double(a.X) - b.X, double(a.Y) - b.Y, double(a.Z) - b.Z};
-}
-TVec& operator+=(TVec& a, const TVec& b) {
-  a.X += b.X;
-  a.Y += b.Y;
-  a.Z += b.Z;
-  return a;
-}
-TVec Cross(const TVec& a, const TVec& b) {
-  return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
-}
-
 // The unit vector along v, or false when v has no direction.
-bool Normalize(const TVec& v, TASEVector3& unit) {
-  const double length = std::sqrt(v.X * v.X + v.Y * v.Y + v.Z * v.Z);
+bool Normalize(const TVector3d& v, TASEVector3& unit) {
+  const double length = Length(v);
   if (!(length > 0) || !std::isfinite(length)) return false;
   unit = {float(v.X / length), float(v.Y / length), float(v.Z / length)};
   return true;
@@ -45,15 +29,15 @@ bool InList(const std::vector<TASEVector3>& vertices, int32_t index) {
 
 // Twice the face's area along its normal (B - A) x (C - A); only for faces
 // whose corners are in the list.
-TVec AreaNormal(const std::vector<TASEVector3>& vertices, const TASEFace& face) {
-  const TASEVector3& a = vertices[static_cast<size_t>(face.A)];
-  return Cross(vertices[static_cast<size_t>(face.B)] - a,
-               vertices[static_cast<size_t>(face.C)] - a);
+TVector3d AreaNormal(const std::vector<TASEVector3>& vertices, const TASEFace& face) {
+  const TVector3d a = ToVector3d(vertices[static_cast<size_t>(face.A)]);
+  return Cross(ToVector3d(vertices[static_cast<size_t>(face.B)]) - a,
+               ToVector3d(vertices[static_cast<size_t>(face.C)]) - a);
 }
 
 // DrawableFace's test, giving the face's area normal and unit normal when
 // it passes.
-bool DrawableArea(const std::vector<TASEVector3>& vertices, const TASEFace& face, TVec& area,
+bool DrawableArea(const std::vector<TASEVector3>& vertices, const TASEFace& face, TVector3d& area,
                   TASEVector3& unit) {
   if (!InList(vertices, face.A) || !InList(vertices, face.B) || !InList(vertices, face.C))
     return false;
@@ -83,7 +67,7 @@ const TASEMaterial* FaceMaterial(const TASEMaterial* objectMaterial, int32_t mat
 
 bool DrawableFace(const TASEMesh& mesh, const TASEFace& face) {
   if (mesh.VertexList == nullptr) return false;
-  TVec area;
+  TVector3d area;
   TASEVector3 unit;
   return DrawableArea(mesh.VertexList->Vertices, face, area, unit);
 }
@@ -103,7 +87,7 @@ void CornerNormals(const TASEMesh& mesh, std::vector<TASEVector3>* smooth,
   const std::vector<TASEFace>& faces = mesh.FaceList->Faces;
   const std::vector<TASEVector3>& vertices = mesh.VertexList->Vertices;
   std::vector<TASEVector3> normals(faces.size() * 3, kNoNormal);
-  std::vector<TVec> areaNormals(faces.size());
+  std::vector<TVector3d> areaNormals(faces.size());
   std::vector<uint8_t> drawable(faces.size(), 0);
   for (size_t i = 0; i < faces.size(); ++i) {
     TASEVector3 unit;
@@ -140,11 +124,11 @@ void CornerNormals(const TASEMesh& mesh, std::vector<TASEVector3>* smooth,
 
   struct TGroupSet {
     uint32_t Mask;
-    TVec Sum;
+    TVector3d Sum;
     size_t Begin, End;  // its corners in the vertex's range
   };
   std::vector<TGroupSet> sets;
-  TVec perGroup[32];  // per group, the sum of its sets (many sets only)
+  TVector3d perGroup[32];  // per group, the sum of its sets (many sets only)
   auto maskOf = [&](size_t corner) { return faces[corner / 3].SmoothingGroups; };
   for (size_t v = 0; v < vertices.size(); ++v) {
     const auto begin = corners.begin() + static_cast<std::ptrdiff_t>(first[v]);
@@ -162,14 +146,14 @@ void CornerNormals(const TASEMesh& mesh, std::vector<TASEVector3>* smooth,
     if (!exact) {
       // Cleared only here: clearing it for every vertex cost more than the
       // sums themselves.
-      for (TVec& sum : perGroup)
+      for (TVector3d& sum : perGroup)
         sum = {};
       for (const TGroupSet& set : sets)
         for (int g = 0; g < 32; ++g)
           if (set.Mask & (1u << g)) perGroup[g] += set.Sum;
     }
     for (const TGroupSet& set : sets) {
-      TVec sum;
+      TVector3d sum;
       if (exact) {
         for (const TGroupSet& other : sets)
           if (set.Mask & other.Mask) sum += other.Sum;

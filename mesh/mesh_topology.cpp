@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mesh/mesh_geometry.h"
+#include "transform/transform.h"
 
 namespace tessaly {
 
@@ -119,15 +120,13 @@ bool EnclosesOutward(const TASEMesh& mesh) {
   const TASEVector3& o = vertices[used.front()];
   auto relative = [&](int32_t v) {
     const TASEVector3& p = vertices[size_t(v)];
-    return std::array<double, 3>{double(p.X) - o.X, double(p.Y) - o.Y, double(p.Z) - o.Z};
+    return ToVector3d(p) - ToVector3d(o);
   };
   std::vector<double> volume(points, 0.0);
   for (size_t f = 0; f < faces.size(); ++f) {
     if (!drawn[f]) continue;
     const auto a = relative(faces[f].A), b = relative(faces[f].B), c = relative(faces[f].C);
-    volume[pieces.Root(point[size_t(faces[f].A)])] += a[0] * (b[1] * c[2] - b[2] * c[1]) +
-                                                      a[1] * (b[2] * c[0] - b[0] * c[2]) +
-                                                      a[2] * (b[0] * c[1] - b[1] * c[0]);
+    volume[pieces.Root(point[size_t(faces[f].A)])] += Dot(a, Cross(b, c));
   }
   for (uint32_t p = 0; p < points; ++p)
     if (pieces.Root(p) == p && !(volume[p] > 0)) return false;

@@ -11,21 +11,12 @@ namespace tessaly {
 namespace {
 
 // Element (row r, column c) of a matrix stored column by column.
-double& At(TMatrix4& m, int r, int c) {
-  return m[static_cast<size_t>(4 * c + r)];
-}
 double At(const TMatrix4& m, int r, int c) {
   return m[static_cast<size_t>(4 * c + r)];
 }
 
 bool AllFinite(const TMatrix4& m) {
   return std::all_of(m.begin(), m.end(), [](double v) { return std::isfinite(v); });
-}
-
-double Determinant3(const TMatrix4& m) {
-  return At(m, 0, 0) * (At(m, 1, 1) * At(m, 2, 2) - At(m, 1, 2) * At(m, 2, 1)) -
-         At(m, 0, 1) * (At(m, 1, 0) * At(m, 2, 2) - At(m, 1, 2) * At(m, 2, 0)) +
-         At(m, 0, 2) * (At(m, 1, 0) * At(m, 2, 1) - At(m, 1, 1) * At(m, 2, 0));
 }
 
 // Whether the turning part keeps lengths: its columns unit length and at
@@ -54,30 +45,6 @@ void AddMoved(TBox& box, const TMatrix4& m, const TVector3d& p) {
 }
 
 }  // namespace
-
-bool InvertAffine(const TMatrix4& m, TMatrix4& inverse) {
-  const double det = Determinant3(m);
-  if (!(det != 0) || !std::isfinite(det)) return false;
-  TMatrix4 result = kIdentity4;
-  // The adjugate over the determinant.
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) {
-      const int r1 = (c + 1) % 3, r2 = (c + 2) % 3, c1 = (r + 1) % 3, c2 = (r + 2) % 3;
-      At(result, r, c) = (At(m, r1, c1) * At(m, r2, c2) - At(m, r1, c2) * At(m, r2, c1)) / det;
-    }
-  for (int r = 0; r < 3; ++r)
-    At(result, r, 3) = -(At(result, r, 0) * At(m, 0, 3) + At(result, r, 1) * At(m, 1, 3) +
-                         At(result, r, 2) * At(m, 2, 3));
-  if (!AllFinite(result)) return false;
-  inverse = result;
-  return true;
-}
-
-TVector3d TransformPoint(const TMatrix4& m, const TVector3d& p) {
-  return {At(m, 0, 0) * p.X + At(m, 0, 1) * p.Y + At(m, 0, 2) * p.Z + At(m, 0, 3),
-          At(m, 1, 0) * p.X + At(m, 1, 1) * p.Y + At(m, 1, 2) * p.Z + At(m, 1, 3),
-          At(m, 2, 0) * p.X + At(m, 2, 1) * p.Y + At(m, 2, 2) * p.Z + At(m, 2, 3)};
-}
 
 TBox TransformBox(const TMatrix4& m, const TBox& box) {
   TBox moved;

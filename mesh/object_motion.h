@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "ase_model/ase_document.h"
-#include "scene/animation.h"
 #include "mesh/mesh_model.h"
+#include "scene/animation.h"
+#include "transform/transform.h"
 
 namespace tessaly {
 
@@ -31,11 +32,6 @@ struct TObjectPlacement {
   bool Stretched = false;
 };
 
-// The affine inverse of m (its last row taken as 0 0 0 1); false, and m
-// unchanged in `inverse`, when its turning part cannot be inverted or the
-// result is not finite.
-bool InvertAffine(const TMatrix4& m, TMatrix4& inverse);
-TVector3d TransformPoint(const TMatrix4& m, const TVector3d& point);
 // The box around the eight corners of `box` moved by m: it holds whatever
 // the box holds, moved.
 TBox TransformBox(const TMatrix4& m, const TBox& box);

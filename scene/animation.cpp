@@ -23,28 +23,6 @@ namespace {
 using V3 = TVector3d;
 using Q = TQuaternion;
 
-V3 operator+(V3 a, V3 b) {
-  return {a.X + b.X, a.Y + b.Y, a.Z + b.Z};
-}
-V3 operator-(V3 a, V3 b) {
-  return {a.X - b.X, a.Y - b.Y, a.Z - b.Z};
-}
-V3 operator*(double s, V3 a) {
-  return {s * a.X, s * a.Y, s * a.Z};
-}
-V3 operator*(int s, V3 a) {
-  return static_cast<double>(s) * a;
-}
-double Dot(V3 a, V3 b) {
-  return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
-}
-double Length(V3 a) {
-  return std::sqrt(Dot(a, a));
-}
-V3 Of(const TASEVector3& v) {
-  return {v.X, v.Y, v.Z};
-}
-
 // a * b: b's turn, then a's.
 Q operator*(Q a, Q b) {
   return {
@@ -103,7 +81,7 @@ Q Slerp(Q a, Q b, double h) {
 // written as columns do, so Angle about Axis is -Angle here. The rotation
 // vector of Exp: half the angle times the unit axis; none for a zero axis.
 V3 TurnOf(const TASEVector3& axis, float angle) {
-  const V3 a = Of(axis);
+  const V3 a = ToVector3d(axis);
   const double n = Length(a);
   if (!(n > 0)) return {};
   return (-0.5 * static_cast<double>(angle) / n) * a;
@@ -290,19 +268,12 @@ Parts Decompose(const TMatrix4& m) {
   return parts;
 }
 
+// The inverse of a parent's rest matrix; the identity for one that is
+// singular, or so nearly that no turn can be told apart (as Decompose).
 TMatrix4 Inverse(const TMatrix4& m) {
-  const M3 a = Linear(m);
-  const double det = Determinant(a);
+  const double det = Determinant3(m);
   if (!(std::abs(det) > 1e-300) || !std::isfinite(det)) return kIdentity4;
-  const M3 it = InverseTransposed(a, det);  // it[r][c] = inverse[c][r]
-  TMatrix4 inv{};
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c)
-      inv[4 * c + r] = it[c][r];
-  for (int r = 0; r < 3; ++r)
-    inv[12 + r] = -(inv[r] * m[12] + inv[4 + r] * m[13] + inv[8 + r] * m[14]);
-  inv[15] = 1;
-  return inv;
+  return AdjugateInverse(m, det);
 }
 
 // -------------------------------------------------------------- easing
@@ -419,13 +390,13 @@ struct VectorCurve {
     const size_t n = keys.size();
     values.resize(n);
     for (size_t i = 0; i < n; ++i)
-      values[i] = Of(keys[i].Value);
+      values[i] = ToVector3d(keys[i].Value);
     if (kind == TASEKeyKind::Bezier) {
       in.resize(n);
       out.resize(n);
       for (size_t i = 0; i < n; ++i) {
-        in[i] = Of(keys[i].InTangent);
-        out[i] = Of(keys[i].OutTangent);
+        in[i] = ToVector3d(keys[i].InTangent);
+        out[i] = ToVector3d(keys[i].OutTangent);
       }
     } else if (kind == TASEKeyKind::TCB) {
       BuildTCB(keys);
@@ -612,24 +583,6 @@ struct ScaleCurve {
 }  // namespace
 
 // --------------------------------------------------------------- public
-
-TMatrix4 MatrixOfNodeTM(const TASENodeTM& tm) {
-  // The stored matrix holds row r of the file in elements r, 4 + r, 8 + r.
-  TMatrix4 m{};
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c)
-      m[4 * r + c] = tm.Matrix[static_cast<size_t>(r + 4 * c)];
-  return m;
-}
-
-TMatrix4 Multiply(const TMatrix4& a, const TMatrix4& b) {
-  TMatrix4 m{};
-  for (int c = 0; c < 4; ++c)
-    for (int r = 0; r < 4; ++r)
-      m[4 * c + r] = a[r] * b[4 * c] + a[4 + r] * b[4 * c + 1] + a[8 + r] * b[4 * c + 2] +
-                     a[12 + r] * b[4 * c + 3];
-  return m;
-}
 
 TMatrix4 TNodePose::Matrix() const {
   double r[3][3], u[3][3];

@@ -16,24 +16,9 @@
 #include <vector>
 
 #include "ase_model/ase_document.h"
+#include "transform/transform.h"
 
 namespace tessaly {
-
-// A 4x4 matrix for points written as columns (p' = M p), stored column by
-// column as OpenGL and glTF store them: elements 12, 13 and 14 hold the
-// translation. Elements 4r to 4r + 2 are then the file's *TM_ROWr.
-using TMatrix4 = std::array<double, 16>;
-
-inline constexpr TMatrix4 kIdentity4{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-
-// The matrix of a *NODE_TM.
-TMatrix4 MatrixOfNodeTM(const TASENodeTM& tm);
-// a * b: b's transform, then a's.
-TMatrix4 Multiply(const TMatrix4& a, const TMatrix4& b);
-
-struct TVector3d {
-  double X = 0, Y = 0, Z = 0;
-};
 
 // A unit quaternion turning points written as columns (the usual sense:
 // counter-clockwise about the axis, seen from its tip).

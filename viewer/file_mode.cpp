@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "base/file_path.h"
-#include "token_stream/token_stream.h"
 #include "camera/pick.h"
+#include "token_stream/token_stream.h"
 #include "viewer/command_line.h"
 #include "viewer/file_renderer.h"
 #include "viewer/viewer_state.h"

@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "ase_model/ase_document.h"
-#include "mesh/model_frame.h"
-#include "mesh/object_motion.h"
 #include "camera/camera.h"
 #include "camera/framing.h"
+#include "mesh/model_frame.h"
+#include "mesh/object_motion.h"
 #include "viewer/file_renderer.h"
 #include "viewer/playback.h"
 #include "viewer/viewer_state.h"

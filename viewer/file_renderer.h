@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "ase_model/ase_document.h"
+#include "camera/camera.h"
 #include "mesh/mesh_model.h"
 #include "mesh/object_motion.h"
-#include "camera/camera.h"
 #include "viewer/textures.h"
 
 namespace tessaly {

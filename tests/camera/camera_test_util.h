@@ -5,8 +5,8 @@
 #include <array>
 #include <cstddef>
 
-#include "mesh/mesh_model.h"
 #include "camera/camera.h"
+#include "mesh/mesh_model.h"
 
 namespace tessaly::test {
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "test_models.h"
 #include "camera_test_util.h"
+#include "test_models.h"
 
 namespace tessaly {
 namespace {

@@ -10,42 +10,25 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "files.h"
 #include "glb_reader.h"
 #include "image_files.h"
+#include "program_run.h"
 
 namespace tessaly {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ReadFile;
+using test::RunProgram;
 using test::TGlb;
-
-struct TRun {
-  int ExitCode = -1;
-  std::string Out, Err;
-};
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text)
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+using test::TProgramRun;
+using test::TRunOptions;
+using test::WriteFile;
 
 const std::string kTool = std::string(TESSALY_BIN_DIR) + "/tessaly-convert";
 
@@ -63,22 +46,10 @@ class ConvertToolTest : public ::testing::Test {
 
   fs::path At(const std::string& relative) const { return folder_ / relative; }
 
-  TRun Run(const std::vector<std::string>& arguments) const {
-    std::string command = "cd " + Quoted(folder_.string()) + " && " + Quoted(kTool);
-    for (const std::string& argument : arguments) {
-      command += ' ';
-      command += Quoted(argument);
-    }
-    command += " >" + Quoted((folder_ / ".out").string()) + " 2>" +
-               Quoted((folder_ / ".err").string()) + " </dev/null";
-    const int status = std::system(command.c_str());
-    TRun run;
-    run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.Out = ReadAll(folder_ / ".out");
-    run.Err = ReadAll(folder_ / ".err");
-    fs::remove(folder_ / ".out");
-    fs::remove(folder_ / ".err");
-    return run;
+  TProgramRun Run(const std::vector<std::string>& arguments) const {
+    TRunOptions options;
+    options.WorkingFolder = folder_;
+    return RunProgram(kTool, arguments, folder_, options);
   }
 
   // Every file below the folder, relative, in order.
@@ -118,25 +89,25 @@ const char* const kOpenBlock =
 
 bool IsValidGlb(const fs::path& path) {
   try {
-    return TGlb::Parse(ReadAll(path)).Problems().empty();
+    return TGlb::Parse(ReadFile(path)).Problems().empty();
   } catch (const std::exception&) {
     return false;
   }
 }
 
 TEST_F(ConvertToolTest, AFileGivesAGlbBesideIt) {
-  WriteAll(At("ship.ASE"), Model());
+  WriteFile(At("ship.ASE"), Model());
   test::WriteCheckerboard(At("wood.tga"), 4, 4);
-  const TRun run = Run({"ship.ASE"});
+  const TProgramRun run = Run({"ship.ASE"});
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Err, "tessaly-convert: 1 file converted, 0 warnings, 0 failed\n");
   EXPECT_EQ(run.Out, "");
   EXPECT_TRUE(IsValidGlb(At("ship.glb")));
-  EXPECT_EQ(TGlb::Parse(ReadAll(At("ship.glb"))).Json["images"].size(), 1u);
+  EXPECT_EQ(TGlb::Parse(ReadFile(At("ship.glb"))).Json["images"].size(), 1u);
 }
 
 TEST_F(ConvertToolTest, HelpVersionAndBadCommandLines) {
-  TRun run = Run({"--help"});
+  TProgramRun run = Run({"--help"});
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Out.rfind("usage: tessaly-convert", 0), 0u);
   run = Run({"--version"});
@@ -166,9 +137,9 @@ TEST_F(ConvertToolTest, HelpVersionAndBadCommandLines) {
 }
 
 TEST_F(ConvertToolTest, OneFileThatFailsLeavesTheOthersWritten) {
-  WriteAll(At("good.ase"), Model());
-  WriteAll(At("bad.ase"), "*3DSMAX_ASCIIEXPORT 200\n*GEOMOBJECT {\n*NODE_NAME 12\n}\n");
-  const TRun run = Run({"--strict", "good.ase", "bad.ase", "missing.ase"});
+  WriteFile(At("good.ase"), Model());
+  WriteFile(At("bad.ase"), "*3DSMAX_ASCIIEXPORT 200\n*GEOMOBJECT {\n*NODE_NAME 12\n}\n");
+  const TProgramRun run = Run({"--strict", "good.ase", "bad.ase", "missing.ase"});
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_NE(run.Err.find("missing.ase: no such file or folder\n"), std::string::npos);
   EXPECT_NE(run.Err.find("bad.ase:4: "), std::string::npos) << run.Err;
@@ -182,8 +153,8 @@ TEST_F(ConvertToolTest, OneFileThatFailsLeavesTheOthersWritten) {
 }
 
 TEST_F(ConvertToolTest, TheRecoveringReadingByDefaultTheStrictOneOnRequest) {
-  WriteAll(At("open.ase"), kOpenBlock);
-  TRun run = Run({"--strict", "open.ase"});
+  WriteFile(At("open.ase"), kOpenBlock);
+  TProgramRun run = Run({"--strict", "open.ase"});
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_FALSE(fs::exists(At("open.glb")));
   run = Run({"open.ase"});
@@ -198,7 +169,7 @@ TEST_F(ConvertToolTest, TheRecoveringReadingByDefaultTheStrictOneOnRequest) {
 // A key that does not read is left out with a warning at its line, in
 // either reading; the keys around it are written.
 TEST_F(ConvertToolTest, AnimationKeysThatDoNotReadAreWarnedAboutAtTheirLines) {
-  WriteAll(At("walk.ase"),
+  WriteFile(At("walk.ase"),
            "*3DSMAX_ASCIIEXPORT 200\n"
            "*SCENE { *SCENE_FIRSTFRAME 0 *SCENE_LASTFRAME 2 *SCENE_FRAMESPEED 30 "
            "*SCENE_TICKSPERFRAME 160 }\n"
@@ -209,7 +180,7 @@ TEST_F(ConvertToolTest, AnimationKeysThatDoNotReadAreWarnedAboutAtTheirLines) {
            "*CONTROL_BEZIER_POS_KEY 320 2 0 0 0 0 0 0 0 0 0.000000\n"
            "} } }\n");
   for (const bool strict : {false, true}) {
-    const TRun run = strict ? Run({"--strict", "walk.ase"}) : Run({"walk.ase"});
+    const TProgramRun run = strict ? Run({"--strict", "walk.ase"}) : Run({"walk.ase"});
     EXPECT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_NE(run.Err.find("walk.ase:6: position key left out: '-1.#IND' is not a valid integer "
                            "value\n"),
@@ -217,17 +188,17 @@ TEST_F(ConvertToolTest, AnimationKeysThatDoNotReadAreWarnedAboutAtTheirLines) {
         << run.Err;
     EXPECT_TRUE(run.Err.ends_with("1 file converted, 1 warning, 0 failed\n")) << run.Err;
     EXPECT_TRUE(IsValidGlb(At("walk.glb")));
-    EXPECT_NE(ReadAll(At("walk.glb")).find("\"animations\""), std::string::npos) << strict;
+    EXPECT_NE(ReadFile(At("walk.glb")).find("\"animations\""), std::string::npos) << strict;
   }
 }
 
 TEST_F(ConvertToolTest, OutputFileAndMirroredOutputFolders) {
-  WriteAll(At("in/a.ase"), Model());
-  WriteAll(At("in/sub/B.ASE"), Model());
-  WriteAll(At("in/sub/notes.txt"), "not a model");
-  WriteAll(At("single.ase"), Model());
+  WriteFile(At("in/a.ase"), Model());
+  WriteFile(At("in/sub/B.ASE"), Model());
+  WriteFile(At("in/sub/notes.txt"), "not a model");
+  WriteFile(At("single.ase"), Model());
   // One file and -o: OUT is the file.
-  TRun run = Run({"-o", "made/one.glb", "single.ase"});
+  TProgramRun run = Run({"-o", "made/one.glb", "single.ase"});
   EXPECT_EQ(run.ExitCode, 0) << run.Err;
   EXPECT_TRUE(IsValidGlb(At("made/one.glb")));
   // A folder and a file with -o: a folder mirroring the tree, the file at its top.
@@ -257,13 +228,13 @@ TEST_F(ConvertToolTest, OutputFileAndMirroredOutputFolders) {
 }
 
 TEST_F(ConvertToolTest, AnInputIsNeverOverwritten) {
-  WriteAll(At("ship.ase"), Model());
-  WriteAll(At("a/x.ase"), Model());
-  WriteAll(At("b/x.ase"), Model());
-  TRun run = Run({"-o", "ship.ase", "ship.ase"});
+  WriteFile(At("ship.ase"), Model());
+  WriteFile(At("a/x.ase"), Model());
+  WriteFile(At("b/x.ase"), Model());
+  TProgramRun run = Run({"-o", "ship.ase", "ship.ase"});
   EXPECT_EQ(run.ExitCode, 2);
   EXPECT_NE(run.Err.find("ship.ase is one of the inputs"), std::string::npos) << run.Err;
-  EXPECT_EQ(ReadAll(At("ship.ase")), Model());
+  EXPECT_EQ(ReadFile(At("ship.ase")), Model());
   run = Run({"-o", "out", "a/x.ase", "b/x.ase"});
   EXPECT_EQ(run.ExitCode, 2);
   EXPECT_NE(run.Err.find("would both be written to"), std::string::npos) << run.Err;
@@ -274,24 +245,25 @@ TEST_F(ConvertToolTest, AnInputIsNeverOverwritten) {
 }
 
 TEST_F(ConvertToolTest, GltfWritesTextBufferAndImagesWithRelativeUris) {
-  WriteAll(At("models/ship.ase"), Model("C:\\art\\maps\\wood.tga"));
+  WriteFile(At("models/ship.ase"), Model("C:\\art\\maps\\wood.tga"));
   fs::create_directories(At("textures/maps"));
   test::WriteCheckerboard(At("textures/maps/wood.tga"), 4, 4);
-  const TRun run = Run({"--gltf", "--textures", "textures", "-o", "out/", "models/ship.ase"});
+  const TProgramRun run =
+      Run({"--gltf", "--textures", "textures", "-o", "out/", "models/ship.ase"});
   EXPECT_EQ(run.ExitCode, 0) << run.Err;
   EXPECT_EQ(Files(), (std::vector<std::string>{"models/ship.ase", "out/ship.bin", "out/ship.gltf",
                                                "out/ship_wood.png", "textures/maps/wood.tga"}));
-  const TGlb gltf = TGlb::FromText(ReadAll(At("out/ship.gltf")), ReadAll(At("out/ship.bin")));
+  const TGlb gltf = TGlb::FromText(ReadFile(At("out/ship.gltf")), ReadFile(At("out/ship.bin")));
   EXPECT_EQ(gltf.Problems(), std::vector<std::string>());
   EXPECT_EQ(gltf.Json["buffers"][0]["uri"], "ship.bin");
   EXPECT_EQ(gltf.Json["images"][0]["uri"], "ship_wood.png");
 }
 
 TEST_F(ConvertToolTest, ScaleAndZUpReachTheRootNode) {
-  WriteAll(At("ship.ase"), Model("none.tga"));
-  TRun run = Run({"--scale", "0.5", "--z-up", "ship.ase"});
+  WriteFile(At("ship.ase"), Model("none.tga"));
+  TProgramRun run = Run({"--scale", "0.5", "--z-up", "ship.ase"});
   EXPECT_EQ(run.ExitCode, 0) << run.Err;
-  const nlohmann::json root = TGlb::Parse(ReadAll(At("ship.glb"))).Json["nodes"][0];
+  const nlohmann::json root = TGlb::Parse(ReadFile(At("ship.glb"))).Json["nodes"][0];
   EXPECT_EQ(root["scale"], nlohmann::json::array({0.5, 0.5, 0.5}));
   EXPECT_FALSE(root.contains("rotation"));
 }
@@ -309,15 +281,15 @@ TEST_F(ConvertToolTest, SameBytesOnEveryRunAndForAnyNumberOfJobs) {
     const std::vector<std::pair<std::string, std::string>> runs = {
         {"1", "a"}, {"2", "b"}, {"2", "c"}, {"7", "d"}};
     for (const auto& [jobs, out] : runs) {
-      const TRun run = Run({format, "--jobs", jobs, "-o", out, "in"});
+      const TProgramRun run = Run({format, "--jobs", jobs, "-o", out, "in"});
       EXPECT_EQ(run.ExitCode, 0) << run.Err;
     }
     size_t compared = 0;
     for (const auto& entry : fs::directory_iterator(At("a"))) {
       const std::string name = entry.path().filename().string();
-      const std::string bytes = ReadAll(entry.path());
+      const std::string bytes = ReadFile(entry.path());
       for (const char* other : {"b", "c", "d"})
-        EXPECT_TRUE(ReadAll(At(std::string(other) + "/" + name)) == bytes)
+        EXPECT_TRUE(ReadFile(At(std::string(other) + "/" + name)) == bytes)
             << name << " in " << other;
       ++compared;
     }
@@ -328,10 +300,10 @@ TEST_F(ConvertToolTest, SameBytesOnEveryRunAndForAnyNumberOfJobs) {
 }
 
 TEST_F(ConvertToolTest, AFailedWriteLeavesNothingBehind) {
-  WriteAll(At("ship.ase"), Model("none.tga"));
-  WriteAll(At("blocked"), "a file where the output folder would go");
+  WriteFile(At("ship.ase"), Model("none.tga"));
+  WriteFile(At("blocked"), "a file where the output folder would go");
   for (const char* output : {"blocked/ship.glb", "blocked/ship.ase"}) {
-    const TRun run = Run({"-o", output, "ship.ase"});
+    const TProgramRun run = Run({"-o", output, "ship.ase"});
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_NE(run.Err.find("cannot create the folder"), std::string::npos) << run.Err;
     EXPECT_EQ(Files(), (std::vector<std::string>{"blocked", "ship.ase"}));
@@ -357,7 +329,7 @@ TEST_F(ConvertToolTest, AKilledConversionLeavesNoHalfWrittenFile) {
              " AB: 1 BC: 1 CA: 1 *MESH_SMOOTHING " + std::to_string(1 + i % 3) + "\n";
   model += "}\n}\n}\n";
   for (int i = 0; i < 400; ++i)
-    WriteAll(At("in/m" + std::to_string(i) + ".ase"), model);
+    WriteFile(At("in/m" + std::to_string(i) + ".ase"), model);
   for (int signal : {SIGTERM, SIGINT})
     for (int wait = 10; wait <= 160; wait += 25) {
       SCOPED_TRACE(std::string(signal == SIGTERM ? "SIGTERM" : "SIGINT") + " after " +
@@ -392,7 +364,7 @@ TEST_F(ConvertToolTest, AKilledConversionLeavesNoHalfWrittenFile) {
 // What each output is: --to, else -o's extension in any letter case,
 // else GLB.
 TEST_F(ConvertToolTest, TheOutputKindByToOrByTheExtension) {
-  WriteAll(At("ship.ase"), Model("none.tga"));
+  WriteFile(At("ship.ase"), Model("none.tga"));
   const struct {
     std::vector<std::string> arguments;
     const char* output;
@@ -410,9 +382,9 @@ TEST_F(ConvertToolTest, TheOutputKindByToOrByTheExtension) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
-    const TRun run = Run(c.arguments);
+    const TProgramRun run = Run(c.arguments);
     EXPECT_EQ(run.ExitCode, 0) << run.Err;
-    EXPECT_EQ(ReadAll(At(c.output)).rfind(c.starts, 0), 0u);
+    EXPECT_EQ(ReadFile(At(c.output)).rfind(c.starts, 0), 0u);
     fs::remove(At(c.output));
   }
 }
@@ -454,8 +426,8 @@ TEST_F(ConvertToolTest, GltfInputBecomesAseWithItsImagesBesideIt) {
 // `broken.ase -o fixed.ase`: the recovering reading's document as a clean
 // file, each mend reported at its line; the strict reading refuses it.
 TEST_F(ConvertToolTest, ABrokenFileRewrittenClean) {
-  WriteAll(At("broken.ase"), kOpenBlock);
-  TRun run = Run({"--strict", "broken.ase", "-o", "strict.ase"});
+  WriteFile(At("broken.ase"), kOpenBlock);
+  TProgramRun run = Run({"--strict", "broken.ase", "-o", "strict.ase"});
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(Files(), std::vector<std::string>{"broken.ase"});
 
@@ -465,7 +437,7 @@ TEST_F(ConvertToolTest, ABrokenFileRewrittenClean) {
             "broken.ase:4: '*MATERIAL_LIST' opened at line 2 was not closed before "
             "'*GEOMOBJECT' at line 4\n"
             "tessaly-convert: 1 file converted, 1 warning, 0 failed\n");
-  const std::string fixed = ReadAll(At("fixed.ase"));
+  const std::string fixed = ReadFile(At("fixed.ase"));
   EXPECT_NE(fixed.find("\t*MATERIAL_COUNT 0\r\n}\r\n*GEOMOBJECT {\r\n"), std::string::npos)
       << fixed;
   // The clean file reads strictly, with nothing to mend, and rewrites to
@@ -473,22 +445,22 @@ TEST_F(ConvertToolTest, ABrokenFileRewrittenClean) {
   run = Run({"--strict", "fixed.ase", "-o", "again.ase"});
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Err, "tessaly-convert: 1 file converted, 0 warnings, 0 failed\n");
-  EXPECT_EQ(ReadAll(At("again.ase")), fixed);
+  EXPECT_EQ(ReadFile(At("again.ase")), fixed);
 }
 
 // ASE beside an ASE input would be the input itself; a folder stands for
 // the files of the other kinds than the output's (glTF files, which are not
 // read yet).
 TEST_F(ConvertToolTest, AseOutputNeverReplacesItsInput) {
-  WriteAll(At("in/ship.ase"), Model("none.tga"));
-  TRun run = Run({"--to", "ase", "in/ship.ase"});
+  WriteFile(At("in/ship.ase"), Model("none.tga"));
+  TProgramRun run = Run({"--to", "ase", "in/ship.ase"});
   EXPECT_EQ(run.ExitCode, 2);
   EXPECT_NE(run.Err.find("is one of the inputs; it is not overwritten"), std::string::npos);
   run = Run({"--to", "ase", "-o", "out", "in"});
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_NE(run.Err.find("in: no .glb or .gltf file in this folder"), std::string::npos)
       << run.Err;
-  WriteAll(At("in/model.GLB"), "glTF");
+  WriteFile(At("in/model.GLB"), "glTF");
   run = Run({"--to", "ase", "-o", "out", "in"});
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_NE(run.Err.find("in/model.GLB: not a whole GLB file: it ends inside its header"),
@@ -508,16 +480,16 @@ TEST_F(ConvertToolTest, SameAseBytesOnEveryRunAndForAnyNumberOfJobs) {
            {"1", "a/"}, {"2", "b/"}, {"7", "c/"}}) {
     std::vector<std::string> arguments = {"--to", "ase", "--jobs", jobs, "-o", out};
     arguments.insert(arguments.end(), inputs.begin(), inputs.end());
-    const TRun run = Run(arguments);
+    const TProgramRun run = Run(arguments);
     EXPECT_EQ(run.ExitCode, 0) << run.Err;
   }
   size_t compared = 0;
   for (const auto& entry : fs::directory_iterator(At("a"))) {
     const std::string name = entry.path().filename().string();
-    const std::string bytes = ReadAll(entry.path());
+    const std::string bytes = ReadFile(entry.path());
     EXPECT_EQ(bytes.rfind("*3DSMAX_ASCIIEXPORT", 0), 0u) << name;
     for (const char* other : {"b", "c"})
-      EXPECT_TRUE(ReadAll(At(std::string(other) + "/" + name)) == bytes)
+      EXPECT_TRUE(ReadFile(At(std::string(other) + "/" + name)) == bytes)
           << name << " in " << other;
     ++compared;
   }

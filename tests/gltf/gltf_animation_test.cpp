@@ -7,11 +7,11 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "base/exact_math.h"
+#include "files.h"
 #include "glb_reader.h"
 #include "gltf/gltf_writer.h"
 
@@ -24,10 +24,7 @@ using test::TGlb;
 
 constexpr double kTicksPerSecond = 30 * 160;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::ReadFile;
 
 struct TWritten {
   TASEFile Document;

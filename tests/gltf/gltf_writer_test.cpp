@@ -18,6 +18,7 @@
 
 #include "base/exact_math.h"
 #include "convert/convert_job.h"
+#include "files.h"
 #include "glb_reader.h"
 #include "image_files.h"
 #include "mesh/mesh_geometry.h"
@@ -28,6 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using test::ReadFile;
 using test::TGlb;
 using test::TMatrix;
 using test::TPoint;
@@ -271,11 +273,6 @@ bool HasWarning(const TConverted& c, const std::string& part) {
   for (const TASEWarning& w : c.Result.Warnings)
     if (w.Message.find(part) != std::string::npos) return true;
   return false;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // KHR_texture_transform as glTF viewers apply it (the reference viewer and

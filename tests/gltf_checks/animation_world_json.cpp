@@ -37,9 +37,9 @@
 
 #include "ase_model/ase_document.h"
 #include "gltf/gltf_animation.h"
-#include "scene/animation.h"
 #include "mesh/mesh_model.h"
 #include "recovering_load.h"
+#include "scene/animation.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include <string>
 
 #include "ase_model/ase_document.h"
-#include "recovering_load.h"
 #include "camera/framing.h"
+#include "recovering_load.h"
 
 namespace {
 

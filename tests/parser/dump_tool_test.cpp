@@ -1,57 +1,31 @@
 // tessaly-dump, run as a program: the JSON it prints, its error report and
 // its exit codes.
-#include <sys/wait.h>
-
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "parser_test_util.h"
+#include "program_run.h"
 
 namespace tessaly {
 namespace {
 
 using nlohmann::json;
+using test::RunProgram;
 using test::ScratchFile;
-
-struct DumpRun {
-  int exitCode = -1;
-  std::string out, err;
-};
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string Quoted(const std::string& arg) {
-  std::string q = "'";
-  for (char c : arg)
-    q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using test::ShellQuoted;
+using test::TProgramRun;
+using test::TRunOptions;
 
 // Runs tessaly-dump with the arguments; its standard input is the output of
 // `feed` (a shell command) when one is given.
-DumpRun RunDump(const std::vector<std::string>& args, const std::string& feed = "") {
-  static int serial = 0;
-  const std::string stem = "dump_" + std::to_string(++serial);
-  const ScratchFile out(stem + ".out", ""), err(stem + ".err", "");
-  std::string command = Quoted(std::string(TESSALY_BIN_DIR) + "/tessaly-dump");
-  for (const auto& a : args)
-    command.append(" ").append(Quoted(a));
-  command += " >" + Quoted(out.Path()) + " 2>" + Quoted(err.Path());
-  command = feed.empty() ? command + " </dev/null" : feed + " | " + command;
-  const int status = std::system(command.c_str());
-  DumpRun run;
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = ReadAll(out.Path());
-  run.err = ReadAll(err.Path());
-  return run;
+TProgramRun RunDump(const std::vector<std::string>& args, const std::string& feed = "") {
+  TRunOptions options;
+  options.Feed = feed;
+  return RunProgram(std::string(TESSALY_BIN_DIR) + "/tessaly-dump", args,
+                    std::filesystem::temp_directory_path(), options);
 }
 
 std::string Fixture(const char* name) {
@@ -64,15 +38,15 @@ TEST(DumpTool, HeaderAndComments) {
   const ScratchFile file("header.ase",
                          "*3DSMAX_ASCIIEXPORT\t200\r\n*COMMENT \"caf\xE9  \x01\x7F\"\r\n"
                          "*COMMENT \"second \\\"one\\\"\"\r\n");
-  const DumpRun run = RunDump({file.Path()});
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.err, "");
-  const json j = json::parse(run.out);
+  const TProgramRun run = RunDump({file.Path()});
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Err, "");
+  const json j = json::parse(run.Out);
   EXPECT_EQ(j["file"], file.Path());
   EXPECT_TRUE(j["error"].is_null());
   EXPECT_EQ(j["document"]["Header"], json({{"Version", "200"}}));
   EXPECT_EQ(j["document"]["Comments"], json::array({"caf\xC3\xA9 \x01\x7F", "second \\\"one\\\""}));
-  EXPECT_NE(run.out.find("\\u0001"), std::string::npos);
+  EXPECT_NE(run.Out.find("\\u0001"), std::string::npos);
   EXPECT_TRUE(j["document"]["Scene"].is_null());
   EXPECT_TRUE(j["document"]["MaterialList"].is_null());
   EXPECT_EQ(j["document"]["GeomObjects"], json::array());
@@ -81,11 +55,11 @@ TEST(DumpTool, HeaderAndComments) {
 
 TEST(DumpTool, MalformedFilePrintsThePartialDocument) {
   const std::string path = Fixture("malformed.ase");
-  const DumpRun run = RunDump({path});
-  EXPECT_EQ(run.exitCode, 1);
+  const TProgramRun run = RunDump({path});
+  EXPECT_EQ(run.ExitCode, 1);
   const std::string message = "Invalid token in vertex list! (\"*MESH_VERTEXNORMAL\")";
-  EXPECT_EQ(run.err, path + ":9: " + message + "\n");
-  const json j = json::parse(run.out);
+  EXPECT_EQ(run.Err, path + ":9: " + message + "\n");
+  const json j = json::parse(run.Out);
   EXPECT_EQ(j["error"], json({{"message", message}, {"line", 9}}));
   const json& doc = j["document"];
   EXPECT_EQ(doc["Comments"], json::array({"Breaks off in a vertex list"}));
@@ -98,11 +72,11 @@ TEST(DumpTool, MalformedFilePrintsThePartialDocument) {
 
 TEST(DumpTool, FileThatCannotBeOpened) {
   const std::string path = "/nonexistent-tessaly/none.ase";
-  const DumpRun run = RunDump({path});
-  EXPECT_EQ(run.exitCode, 1);
+  const TProgramRun run = RunDump({path});
+  EXPECT_EQ(run.ExitCode, 1);
   const std::string message = "Cannot open file \"" + path + "\". No such file or directory";
-  EXPECT_EQ(run.err, path + ": " + message + "\n");
-  const json j = json::parse(run.out);
+  EXPECT_EQ(run.Err, path + ": " + message + "\n");
+  const json j = json::parse(run.Out);
   EXPECT_EQ(j["error"], json({{"message", message}, {"line", nullptr}}));
   EXPECT_TRUE(j["document"]["Header"].is_null());
 }
@@ -150,18 +124,18 @@ TEST(DumpTool, FileNamesInTheOutput) {
       const auto shown = [&](const std::string& text) {
         return c.utf8 ? text : BytesAsCodePoints(text);
       };
-      const DumpRun run = RunDump({path});
-      const json j = json::parse(run.out);
+      const TProgramRun run = RunDump({path});
+      const json j = json::parse(run.Out);
       EXPECT_EQ(j["file"], shown(path));
       if (present) {
-        EXPECT_EQ(run.exitCode, 0);
-        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.ExitCode, 0);
+        EXPECT_EQ(run.Err, "");
         EXPECT_TRUE(j["error"].is_null());
         EXPECT_EQ(j["document"]["Comments"], json::array({BytesAsCodePoints(comment)}));
       } else {
         const std::string message = "Cannot open file \"" + path + "\". No such file or directory";
-        EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.err, path + ": " + message + "\n");  // stderr: the bytes as they are
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(run.Err, path + ": " + message + "\n");  // stderr: the bytes as they are
         EXPECT_EQ(j["error"]["message"], shown(message));
       }
     }
@@ -172,18 +146,18 @@ TEST(DumpTool, UsageErrors) {
   const std::vector<std::vector<std::string>> cases = {
       {}, {"a.ase", "b.ase"}, {"--bogus", "a.ase"}, {"--summary"}};
   for (const auto& args : cases) {
-    const DumpRun run = RunDump(args);
-    EXPECT_EQ(run.exitCode, 2) << args.size();
-    EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("usage: tessaly-dump"), std::string::npos);
+    const TProgramRun run = RunDump(args);
+    EXPECT_EQ(run.ExitCode, 2) << args.size();
+    EXPECT_EQ(run.Out, "");
+    EXPECT_NE(run.Err.find("usage: tessaly-dump"), std::string::npos);
   }
 }
 
 TEST(DumpTool, Summary) {
-  const DumpRun run = RunDump({"--summary", Fixture("complete.ase")});
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_NE(run.out.find("materials: 2"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("faces:     2"), std::string::npos) << run.out;
+  const TProgramRun run = RunDump({"--summary", Fixture("complete.ase")});
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_NE(run.Out.find("materials: 2"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("faces:     2"), std::string::npos) << run.Out;
 }
 
 // Every field of every block, in the shapes the dump uses: colours
@@ -334,10 +308,10 @@ const char* const kCompleteDocument = R"({
 
 TEST(DumpTool, CompleteFile) {
   const std::string path = Fixture("complete.ase");
-  const DumpRun run = RunDump({path});
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.err, "");
-  const json j = json::parse(run.out);
+  const TProgramRun run = RunDump({path});
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Err, "");
+  const json j = json::parse(run.Out);
   EXPECT_EQ(j["file"], path);
   EXPECT_TRUE(j["error"].is_null());
   const json expected = json::parse(kCompleteDocument);
@@ -345,9 +319,9 @@ TEST(DumpTool, CompleteFile) {
 
   // Floats are the shortest text that reads back as the same float, with
   // the sign of zero kept.
-  EXPECT_NE(run.out.find("[0.1,1,-0]"), std::string::npos);
-  EXPECT_NE(run.out.find("\"RotAngle\": 1.5708,"), std::string::npos);
-  EXPECT_NE(run.out.find("\"ShineStrength\": 0.05,"), std::string::npos);
+  EXPECT_NE(run.Out.find("[0.1,1,-0]"), std::string::npos);
+  EXPECT_NE(run.Out.find("\"RotAngle\": 1.5708,"), std::string::npos);
+  EXPECT_NE(run.Out.find("\"ShineStrength\": 0.05,"), std::string::npos);
 }
 
 // A key that does not read: its animation keeps the others and says what it
@@ -381,10 +355,10 @@ TEST(DumpTool, ReadsFromAPipe) {
   for (const std::string& path :
        {Fixture("complete.ase"), std::string(TESSALY_CORPUS_DIR) + "/17_football_goals.ase",
         std::string(TESSALY_CORPUS_DIR) + "/35_trenchbroom_player_missing_brace.ase"}) {
-    const DumpRun direct = RunDump({path});
-    const DumpRun piped = RunDump({"/dev/stdin"}, "cat " + Quoted(path));
-    EXPECT_EQ(piped.exitCode, direct.exitCode) << path;
-    const json a = json::parse(direct.out), b = json::parse(piped.out);
+    const TProgramRun direct = RunDump({path});
+    const TProgramRun piped = RunDump({"/dev/stdin"}, "cat " + ShellQuoted(path));
+    EXPECT_EQ(piped.ExitCode, direct.ExitCode) << path;
+    const json a = json::parse(direct.Out), b = json::parse(piped.Out);
     EXPECT_EQ(a["error"], b["error"]) << path;
     EXPECT_TRUE(a["document"] == b["document"]) << path;
   }
@@ -394,14 +368,14 @@ TEST(DumpTool, NonFiniteAndExtremeFloats) {
   const ScratchFile file("floats.ase",
                          "*SCENE { *SCENE_BACKGROUND_STATIC -1e39 3.4028235e38 1e-45 "
                          "*SCENE_AMBIENT_STATIC 16777217 0.3 -1e-50 }");
-  const DumpRun run = RunDump({file.Path()});
-  EXPECT_EQ(run.exitCode, 0);
-  const json j = json::parse(run.out);
+  const TProgramRun run = RunDump({file.Path()});
+  EXPECT_EQ(run.ExitCode, 0);
+  const json j = json::parse(run.Out);
   const json& scene = j["document"]["Scene"];
   EXPECT_EQ(scene["BackgroundStatic"][0], "-inf");
   EXPECT_EQ(static_cast<float>(scene["BackgroundStatic"][1].get<double>()), 3.4028235e38f);
   EXPECT_EQ(static_cast<float>(scene["BackgroundStatic"][2].get<double>()), 1e-45f);
-  EXPECT_NE(run.out.find("[16777216,0.3,-0,1]"), std::string::npos) << run.out;
+  EXPECT_NE(run.Out.find("[16777216,0.3,-0,1]"), std::string::npos) << run.Out;
 }
 
 TEST(DumpTool, Recover) {
@@ -411,28 +385,28 @@ TEST(DumpTool, Recover) {
       std::string(TESSALY_CORPUS_DIR) + "/35_trenchbroom_player_missing_brace.ase";
   const std::string message =
       "'*MATERIAL_LIST' opened at line 12 was not closed before '*GEOMOBJECT' at line 31";
-  DumpRun run = RunDump({"--recover", path});
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.err, path + ":31: " + message + "\n");
-  const json j = json::parse(run.out);
+  TProgramRun run = RunDump({"--recover", path});
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Err, path + ":31: " + message + "\n");
+  const json j = json::parse(run.Out);
   EXPECT_TRUE(j["error"].is_null());
   EXPECT_EQ(j["warnings"], json::parse(R"([{"line": 31, "message": ")" + message + "\"}]"));
   EXPECT_EQ(j["document"]["GeomObjects"].size(), 1u);
 
   run = RunDump({"--summary", "--recover", path});
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_NE(run.out.find("faces:     726\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("\nwarnings:  1\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_NE(run.Out.find("faces:     726\n"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("\nwarnings:  1\n"), std::string::npos) << run.Out;
 
   // A file that loads: no warning. One that cannot be opened: exit 1.
   run = RunDump({"--recover", Fixture("complete.ase")});
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(json::parse(run.out)["warnings"], json::array());
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(json::parse(run.Out)["warnings"], json::array());
   run = RunDump({"--recover", "/nonexistent-tessaly/none.ase"});
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_FALSE(json::parse(run.out)["error"].is_null());
-  EXPECT_EQ(RunDump({"--recover", "--recover", path}).exitCode, 2);
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_FALSE(json::parse(run.Out)["error"].is_null());
+  EXPECT_EQ(RunDump({"--recover", "--recover", path}).ExitCode, 2);
 }
 
 }  // namespace

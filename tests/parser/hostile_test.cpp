@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "parser_test_util.h"
 #include "dump/json_dump.h"
+#include "parser_test_util.h"
 
 namespace tessaly::test {
 namespace {

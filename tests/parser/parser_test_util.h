@@ -15,8 +15,8 @@
 #include <string_view>
 
 #include "ase_model/ase_document.h"
-#include "token_stream/token_stream.h"
 #include "dump/json_dump.h"
+#include "token_stream/token_stream.h"
 
 namespace tessaly::test {
 
@@ -121,7 +121,7 @@ inline std::string WithoutGroupNesting(std::string json) {
       json.erase(at, end - at);
       at = json.find(key, at);
     } else {
-      at = json.find(key, end);
+      at = json.find(key, at + key.size());  // groups inside this value too
     }
   }
   return json;

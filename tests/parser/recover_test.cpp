@@ -3,14 +3,13 @@
 // line, and read as far as it goes.
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "ase_model/ase_recover.h"
+#include "files.h"
 #include "parser_test_util.h"
 
 namespace tessaly {
@@ -25,10 +24,7 @@ using test::DumpJson;
 
 const TASELoadOptions kRecover{.Recover = true};
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::ReadFile;
 
 // Which materials and objects a document holds, in one line.
 std::string Outline(const TASEFile& doc) {

@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "camera/pick.h"
 #include "fake_window_system.h"
 #include "gl_binding/gl_recorder.h"
 #include "mesh/model_frame.h"
 #include "test_models.h"
-#include "camera/pick.h"
 #include "viewer/file_renderer.h"
 #include "viewer/render_context.h"
 #include "viewer/viewer_state.h"

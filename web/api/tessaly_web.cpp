@@ -24,10 +24,10 @@
 #include <vector>
 
 #include "ase_model/ase_document.h"
-#include "convert/command_line.h"
-#include "convert/convert_job.h"
 #include "camera/camera.h"
 #include "camera/framing.h"
+#include "convert/command_line.h"
+#include "convert/convert_job.h"
 
 namespace tessaly {
 
