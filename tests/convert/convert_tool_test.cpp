@@ -394,9 +394,9 @@ TEST_F(ConvertToolTest, TheOutputKindByToOrByTheExtension) {
 // converted again as it stands; a .gltf whose buffer lies outside its
 // folder refused with its name.
 TEST_F(ConvertToolTest, GltfInputBecomesAseWithItsImagesBesideIt) {
-  WriteAll(At("ship.ase"), Model("wood.tga"));
+  WriteFile(At("ship.ase"), Model("wood.tga"));
   test::WriteCheckerboard(At("wood.tga"), 4, 4);
-  TRun run = Run({"ship.ase"});
+  TProgramRun run = Run({"ship.ase"});
   ASSERT_EQ(run.ExitCode, 0) << run.Err;
   run = Run({"--to", "ase", "ship.glb", "-o", "back/"});
   EXPECT_EQ(run.ExitCode, 0) << run.Err;
@@ -405,7 +405,7 @@ TEST_F(ConvertToolTest, GltfInputBecomesAseWithItsImagesBesideIt) {
   for (const std::string& file : Files())
     if (file.rfind("back/ship_images/", 0) == 0) images.push_back(file);
   ASSERT_EQ(images.size(), 1u);
-  const std::string ase = ReadAll(At("back/ship.ase"));
+  const std::string ase = ReadFile(At("back/ship.ase"));
   EXPECT_NE(ase.find("*BITMAP \"" + images[0].substr(5) + "\""), std::string::npos) << ase;
   // Read strictly, with its texture found: no warning.
   run = Run({"--strict", "back/ship.ase", "-o", "again.glb"});
@@ -414,7 +414,7 @@ TEST_F(ConvertToolTest, GltfInputBecomesAseWithItsImagesBesideIt) {
   EXPECT_TRUE(IsValidGlb(At("again.glb")));
 
   // A folder stands for its glTF files when ASE is written.
-  WriteAll(At("in/bad.gltf"),
+  WriteFile(At("in/bad.gltf"),
            R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":4,"uri":"../ship.glb"}]})");
   run = Run({"--to", "ase", "in"});
   EXPECT_EQ(run.ExitCode, 1);
