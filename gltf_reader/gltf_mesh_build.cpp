@@ -42,10 +42,10 @@ int32_t Welded(std::unordered_map<TKey, int32_t, TKeyHash>& index, std::vector<V
   return at->second;
 }
 
-TASEVector3 Unit(const std::array<double, 3>& v) {
-  const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+TASEVector3 Unit(const TVector3d& v) {
+  const double length = Length(v);
   if (!(length > 0) || !std::isfinite(length)) return {0, 0, 0};
-  return {float(v[0] / length), float(v[1] / length), float(v[2] / length)};
+  return {float(v.X / length), float(v.Y / length), float(v.Z / length)};
 }
 
 }  // namespace
@@ -145,10 +145,11 @@ bool ReadPrimitive(const TContext& c, int m, int p, TPrimitive& out) {
   return !out.Triangles.empty();
 }
 
-TMeshBuilder::TMeshBuilder(const TContext& c, const TMatrix& world, std::string where)
+TMeshBuilder::TMeshBuilder(const TContext& c, const TMatrix4& world, std::string where)
     : c_(c),
       world_(world),
-      mirrored_(world.Determinant() < 0),
+      hasNormalInverse_(InvertAffine(world, normalInverse_)),
+      mirrored_(Determinant3(world) < 0),
       where_(std::move(where)),
       weld_(std::make_shared<TWeld>()) {}
 
@@ -158,13 +159,15 @@ void TMeshBuilder::Add(const TPrimitive& p, int32_t materialId, bool swapSets,
   std::vector<int32_t> vertex(vertexCount, -1);
   std::vector<TASEVector3> normal(vertexCount);
   for (size_t v = 0; v < vertexCount; ++v) {
-    const auto w = world_.Apply({p.Positions[3 * v], p.Positions[3 * v + 1], p.Positions[3 * v + 2]});
-    const TASEVector3 position{float(w[0]), float(w[1]), float(w[2])};
+    const TVector3d w =
+        TransformPoint(world_, {p.Positions[3 * v], p.Positions[3 * v + 1], p.Positions[3 * v + 2]});
+    const TASEVector3 position{float(w.X), float(w.Y), float(w.Z)};
     if (!std::isfinite(position.X) || !std::isfinite(position.Y) || !std::isfinite(position.Z))
       continue;  // its faces are left out
     vertex[v] = Welded(weld_->Vertices, vertices_, KeyOf(position.X, position.Y, position.Z), position);
-    if (!p.Normals.empty())
-      normal[v] = Unit(world_.ApplyToNormal({p.Normals[3 * v], p.Normals[3 * v + 1], p.Normals[3 * v + 2]}));
+    if (!p.Normals.empty() && hasNormalInverse_)
+      normal[v] = Unit(NormalThrough(
+          normalInverse_, {p.Normals[3 * v], p.Normals[3 * v + 1], p.Normals[3 * v + 2]}));
   }
   std::array<const std::vector<float>*, 2> sets{&p.TexCoords[0], &p.TexCoords[1]};
   if (swapSets) std::swap(sets[0], sets[1]);
@@ -220,10 +223,7 @@ void TMeshBuilder::Add(const TPrimitive& p, int32_t materialId, bool swapSets,
     faces_.push_back(face);
     const TASEVector3 &a = vertices_[size_t(face.A)], &b = vertices_[size_t(face.B)],
                       &d = vertices_[size_t(face.C)];
-    const std::array<double, 3> e1{double(b.X) - a.X, double(b.Y) - a.Y, double(b.Z) - a.Z};
-    const std::array<double, 3> e2{double(d.X) - a.X, double(d.Y) - a.Y, double(d.Z) - a.Z};
-    const TASEVector3 flat = Unit({e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
-                                   e1[0] * e2[1] - e1[1] * e2[0]});
+    const TASEVector3 flat = Unit(Cross(ToVector3d(b) - ToVector3d(a), ToVector3d(d) - ToVector3d(a)));
     for (uint32_t v : corner) cornerNormals_.push_back(p.Normals.empty() ? flat : normal[v]);
     for (size_t s = 0; s < 2; ++s)
       if (hasSet_[s])
@@ -255,11 +255,8 @@ std::unique_ptr<TASEMesh> TMeshBuilder::Finish() {
     face.Smoothing = face.SmoothingGroups == 0 ? 0 : std::countr_zero(face.SmoothingGroups) + 1;
     const TASEVector3 &a = vertices_[size_t(face.A)], &b = vertices_[size_t(face.B)],
                       &d = vertices_[size_t(face.C)];
-    const std::array<double, 3> e1{double(b.X) - a.X, double(b.Y) - a.Y, double(b.Z) - a.Z};
-    const std::array<double, 3> e2{double(d.X) - a.X, double(d.Y) - a.Y, double(d.Z) - a.Z};
-    normals->FaceNormals.push_back(Unit({e1[1] * e2[2] - e1[2] * e2[1],
-                                         e1[2] * e2[0] - e1[0] * e2[2],
-                                         e1[0] * e2[1] - e1[1] * e2[0]}));
+    normals->FaceNormals.push_back(
+        Unit(Cross(ToVector3d(b) - ToVector3d(a), ToVector3d(d) - ToVector3d(a))));
     // One normal per vertex is what the document keeps: a corner's own.
     const int32_t corners[3] = {face.A, face.B, face.C};
     for (int k = 0; k < 3; ++k) normals->VertexNormals[size_t(corners[k])] = cornerNormals_[3 * f + size_t(k)];

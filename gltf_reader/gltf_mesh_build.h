@@ -39,7 +39,7 @@ bool ReadPrimitive(const TContext& c, int m, int p, TPrimitive& out);
 class TMeshBuilder {
  public:
   // `world` takes the mesh's own frame to ASE's world.
-  TMeshBuilder(const TContext& c, const TMatrix& world, std::string where);
+  TMeshBuilder(const TContext& c, const TMatrix4& world, std::string where);
   // Adds a primitive's faces with material number `materialId`;
   // `swapSets` puts TEXCOORD_1 first (its base colour texture reads it);
   // `bake` is a texture transform to apply to its coordinates first.
@@ -51,7 +51,10 @@ class TMeshBuilder {
  private:
   struct TWeld;
   const TContext& c_;
-  TMatrix world_;
+  TMatrix4 world_;
+  // world_'s inverse, for the normals; false when world_ has none.
+  TMatrix4 normalInverse_;
+  bool hasNormalInverse_;
   bool mirrored_;
   std::string where_;
   std::vector<TASEVector3> vertices_;

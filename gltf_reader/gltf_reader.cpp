@@ -23,7 +23,6 @@ namespace tessaly {
 namespace {
 
 using gltf_in::TContext;
-using gltf_in::TMatrix;
 
 // JSON nested deeper than this is refused before tinygltf sees it: its
 // extras are copied by recursion, and no glTF needs a tenth of it.
@@ -103,21 +102,19 @@ std::string AseName(const std::string& name) {
   return out;
 }
 
-std::unique_ptr<TASENodeTM> NodeTM(const std::string& name, const TMatrix& m) {
+// The *NODE_TM of a world matrix: MatrixOfNodeTM's inverse (row r of the
+// file, axis r and then the origin, is column r of the matrix), and its
+// parts as 3ds Max writes them.
+std::unique_ptr<TASENodeTM> NodeTM(const std::string& name, const TMatrix4& m) {
   auto tm = std::make_unique<TASENodeTM>();
   tm->NodeName = name;
-  // Row r (axis r, then the origin) into elements r, 4 + r and 8 + r.
-  for (int i = 0; i < 3; ++i) {
-    for (int k = 0; k < 3; ++k) tm->Matrix[size_t(k + 4 * i)] = float(m.A[i][k]);
-    tm->Matrix[size_t(3 + 4 * i)] = float(m.T[i]);
-  }
-  tm->Matrix[12] = tm->Matrix[13] = tm->Matrix[14] = 0;
-  tm->Matrix[15] = 1;
-  tm->Pos = {float(m.T[0]), float(m.T[1]), float(m.T[2])};
+  for (size_t r = 0; r < 4; ++r)
+    for (size_t c = 0; c < 4; ++c) tm->Matrix[r + 4 * c] = float(m[4 * r + c]);
+  tm->Pos = {float(m[12]), float(m[13]), float(m[14])};
   // The axes' lengths (Z's negative under a mirror) and the rotation of the
   // axes made orthonormal in order, as an axis and an angle.
   std::array<std::array<double, 3>, 3> axis;
-  for (int k = 0; k < 3; ++k) axis[size_t(k)] = {m.A[0][k], m.A[1][k], m.A[2][k]};
+  for (size_t k = 0; k < 3; ++k) axis[k] = {m[4 * k], m[4 * k + 1], m[4 * k + 2]};
   auto dot = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
   };
@@ -173,11 +170,12 @@ class TReader {
   std::string UniqueName(const std::string& wanted);
   const std::vector<gltf_in::TPrimitive>& Primitives(int mesh);
   void AddGeomObject(const tinygltf::Node& node, const std::string& name, const std::string& parent,
-                     const TMatrix& world);
+                     const TMatrix4& world);
   void AddCamera(const tinygltf::Node& node, const std::string& name, const std::string& parent,
-                 const TMatrix& world);
-  void AddLight(int light, const std::string& name, const std::string& parent, const TMatrix& world);
-  void AddHelper(const std::string& name, const std::string& parent, const TMatrix& world);
+                 const TMatrix4& world);
+  void AddLight(int light, const std::string& name, const std::string& parent,
+                const TMatrix4& world);
+  void AddHelper(const std::string& name, const std::string& parent, const TMatrix4& world);
   void WarnOnce(const std::string& where, const std::string& message);
 
   TContext c_;
@@ -221,7 +219,7 @@ const std::vector<gltf_in::TPrimitive>& TReader::Primitives(int mesh) {
 }
 
 void TReader::AddGeomObject(const tinygltf::Node& node, const std::string& name,
-                            const std::string& parent, const TMatrix& world) {
+                            const std::string& parent, const TMatrix4& world) {
   auto object = std::make_unique<TASEGeomObject>();
   object->NodeName = name;
   object->NodeParent = parent;
@@ -252,7 +250,7 @@ void TReader::AddGeomObject(const tinygltf::Node& node, const std::string& name,
 }
 
 void TReader::AddCamera(const tinygltf::Node& node, const std::string& name,
-                        const std::string& parent, const TMatrix& world) {
+                        const std::string& parent, const TMatrix4& world) {
   const tinygltf::Camera& g = c_.Model.cameras[size_t(node.camera)];
   auto camera = std::make_unique<TASECameraObject>();
   camera->NodeName = name;
@@ -284,7 +282,7 @@ void TReader::AddCamera(const tinygltf::Node& node, const std::string& name,
 }
 
 void TReader::AddLight(int index, const std::string& name, const std::string& parent,
-                       const TMatrix& world) {
+                       const TMatrix4& world) {
   const tinygltf::Light& g = c_.Model.lights[size_t(index)];
   auto light = std::make_unique<TASELightObject>();
   light->NodeName = name;
@@ -313,7 +311,7 @@ void TReader::AddLight(int index, const std::string& name, const std::string& pa
   doc_->LightObjects.push_back(std::move(light));
 }
 
-void TReader::AddHelper(const std::string& name, const std::string& parent, const TMatrix& world) {
+void TReader::AddHelper(const std::string& name, const std::string& parent, const TMatrix4& world) {
   auto helper = std::make_unique<TASEHelperObject>();
   helper->NodeName = name;
   helper->NodeParent = parent;
@@ -365,14 +363,14 @@ bool TReader::Run(size_t inputBytes) {
 
   const double scale =
       std::isfinite(options.Scale) && options.Scale > 0 ? double(options.Scale) : 1.0;
-  const TMatrix toAse = gltf_in::YUpToZUp(scale, options.ZUp);
+  const TMatrix4 toAse = gltf_in::YUpToZUp(scale, options.ZUp);
   struct TVisit {
     int Node;
-    TMatrix ParentWorld;  // in glTF's frame
+    TMatrix4 ParentWorld;  // in glTF's frame
     std::string Parent;
   };
   std::vector<TVisit> stack;
-  for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back({*it, TMatrix{}, ""});
+  for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back({*it, kIdentity4, ""});
   std::vector<uint8_t> visited(model.nodes.size(), 0);
   while (!stack.empty()) {
     TVisit visit = std::move(stack.back());
@@ -388,10 +386,11 @@ bool TReader::Run(size_t inputBytes) {
     }
     visited[size_t(visit.Node)] = 1;
     const tinygltf::Node& node = model.nodes[size_t(visit.Node)];
-    const TMatrix world = visit.ParentWorld * gltf_in::NodeLocalMatrix(node.matrix, node.translation,
-                                                                       node.rotation, node.scale);
-    TMatrix placed = toAse * world;
-    if (!placed.Finite()) {
+    const TMatrix4 world =
+        Multiply(visit.ParentWorld,
+                 gltf_in::NodeLocalMatrix(node.matrix, node.translation, node.rotation, node.scale));
+    TMatrix4 placed = Multiply(toAse, world);
+    if (!gltf_in::Finite(placed)) {
       c_.Warn(where, "its transform is not finite; it is placed at the origin");
       placed = toAse;
     }
