@@ -1,6 +1,9 @@
 #include "convert/convert_job.h"
 
+#include <cstdint>
 #include <exception>
+#include <iterator>
+#include <limits>
 #include <stdexcept>
 #include <system_error>
 
@@ -9,6 +12,7 @@
 #include "base/file_path.h"
 #include "convert/output_files.h"
 #include "gltf/gltf_writer.h"
+#include "gltf_reader/gltf_reader.h"
 #include "texture/texture_image.h"
 #include "texture/texture_search.h"
 
@@ -48,7 +52,14 @@ TTextureProvider FileTextureProvider(TTextureFinder& finder, const fs::path& mod
 
 std::vector<TASEWarning> ReadInput(TASEFile& document, const fs::path& input, TFileKind kind,
                                    const TConvertOptions& options) {
-  if (kind != TFileKind::Ase) throw std::runtime_error("glTF files cannot be read yet");
+  if (kind != TFileKind::Ase) {
+    TConvertJob job;
+    job.Input = input;
+    job.InputKind = kind;
+    job.Shown = Utf8FromPath(input);
+    job.Output = fs::path(input).replace_extension(".ase");
+    return ReadJobInput(document, job, options).Warnings;
+  }
   if (options.Strict) {
     // What the strict reading left out of animations, without ending the
     // load, is still said.
@@ -56,6 +67,61 @@ std::vector<TASEWarning> ReadInput(TASEFile& document, const fs::path& input, TF
     return document.AnimationWarnings();
   }
   return document.LoadFromFile(Utf8FromPath(input), TASELoadOptions{.Recover = true});
+}
+
+TJobInput ReadJobInput(TASEFile& document, const TConvertJob& job, const TConvertOptions& options) {
+  TJobInput input;
+  if (job.InputKind == TFileKind::Ase) {
+    input.Warnings = ReadInput(document, job.Input, job.InputKind, options);
+    return input;
+  }
+  const bool toAse = options.To == TFileKind::Ase;
+  TGltfReadOptions read;
+  read.SourceName = job.Shown;
+  if (toAse) {
+    read.Scale = options.Scale;
+    read.ZUp = options.ZUp;
+  }
+  const fs::path outputFolder = job.Output.parent_path();
+  const std::string imageFolder = Utf8FromPath(job.Output.stem()) + "_images";
+  read.ImageFolder = imageFolder;
+  // The input's folder as the output's sees it; an absolute path where there
+  // is no relative one (another drive).
+  std::error_code code;
+  const fs::path from = fs::absolute(outputFolder.empty() ? fs::path(".") : outputFolder, code);
+  const fs::path to = fs::absolute(job.Input.parent_path().empty() ? fs::path(".")
+                                                                  : job.Input.parent_path(),
+                                   code);
+  fs::path base = to.lexically_normal().lexically_relative(from.lexically_normal());
+  if (base.empty()) base = to.lexically_normal();
+  std::string prefix = base == "." ? "" : Utf8FromPath(base.generic_string());
+  if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+  read.ImageBase = prefix;
+  read.Resources = FolderResourceReader(Utf8FromPath(job.Input.parent_path().empty()
+                                                         ? fs::path(".")
+                                                         : job.Input.parent_path()));
+  std::string bytes, why;
+  if (!ReadFileBytes(job.Input, std::numeric_limits<uint32_t>::max(), bytes, why))
+    throw std::runtime_error(why);
+  TGltfReadResult result = ReadGltf(bytes, read);
+  if (!result.Error.empty()) {
+    const std::string prefixed = job.Shown + ": ";
+    throw std::runtime_error(result.Error.starts_with(prefixed)
+                                 ? result.Error.substr(prefixed.size())
+                                 : result.Error);
+  }
+  document = std::move(*result.Document);
+  for (const TGltfWarning& w : result.Warnings)
+    input.Warnings.push_back({0, w.Where.empty() ? w.Message : w.Where + ": " + w.Message});
+  for (TGltfImageFile& image : result.Images) {
+    if (!toAse) {
+      input.Warnings.push_back(
+          {0, "the embedded image " + image.Name + " is not carried into a glTF output"});
+      continue;
+    }
+    input.Files.push_back({outputFolder / PathFromUtf8(image.Name), std::move(image.Bytes), {}});
+  }
+  return input;
 }
 
 TGltfResult WriteJobGltf(const TASEFile& document, const TConvertJob& job,
@@ -80,7 +146,8 @@ TJobOutput WriteJobOutput(const TASEFile& document, const TConvertJob& job,
                           const TConvertOptions& options, unsigned threads) {
   TJobOutput output;
   if (options.To == TFileKind::Ase) {
-    if (options.Scale != 1 || options.ZUp) {
+    // A glTF input took them in its reading.
+    if (job.InputKind == TFileKind::Ase && (options.Scale != 1 || options.ZUp)) {
       output.Warnings.push_back(
           {0, "--scale and --z-up are for glTF; the ASE file is written as the document was read"});
     }
@@ -111,8 +178,11 @@ TJobResult ConvertFile(const TConvertJob& job, const TConvertOptions& options,
 
   TASEFile document;
   std::vector<TASEWarning> warnings;
+  std::vector<TJobFile> inputFiles;
   try {
-    warnings = ReadInput(document, job.Input, job.InputKind, options);
+    TJobInput input = ReadJobInput(document, job, options);
+    warnings = std::move(input.Warnings);
+    inputFiles = std::move(input.Files);
   } catch (const EParseError& e) {
     return fail(e.Line(), e.what());
   } catch (const std::exception& e) {
@@ -128,6 +198,9 @@ TJobResult ConvertFile(const TConvertJob& job, const TConvertOptions& options,
     result.Warnings = warnings.size();
     return fail(0, std::string("cannot convert: ") + e.what());
   }
+  // What the reading brought (a glTF's images) before the output's own.
+  written.Files.insert(written.Files.begin(), std::make_move_iterator(inputFiles.begin()),
+                       std::make_move_iterator(inputFiles.end()));
   bool produced = false;
   for (const TJobFile& file : written.Files)
     produced = produced || file.Produce;

@@ -29,9 +29,10 @@ TTextureProvider FileTextureProvider(TTextureFinder& finder,
 
 // Reads `input` as tessaly-convert does with `options`: an ASE file by the
 // recovering reading (its warnings returned), or with Strict the strict one
-// (the document's AnimationWarnings returned). Throws what
-// TASEFile::LoadFromFile throws, and for a kind of input there is no reader
-// for, a std::runtime_error saying so.
+// (the document's AnimationWarnings returned); a glTF file through the glTF
+// reader (see ReadJobInput; its embedded images are not kept here). Throws
+// what TASEFile::LoadFromFile throws, and for a glTF file that cannot be
+// read a std::runtime_error saying why.
 std::vector<TASEWarning> ReadInput(TASEFile& document, const std::filesystem::path& input,
                                    TFileKind kind, const TConvertOptions& options);
 
@@ -43,6 +44,22 @@ struct TJobFile {
   std::string Bytes;
   std::function<std::vector<TASEWarning>(const std::function<void(std::string_view)>&)> Produce;
 };
+
+// What reading a job's input gives besides the document: its warnings, and
+// the files to write beside the output before it (a glTF file's embedded
+// images, in the folder NAME_images beside the output NAME.ase).
+struct TJobInput {
+  std::vector<TASEWarning> Warnings;
+  std::vector<TJobFile> Files;
+};
+
+// Reads the job's input as ReadInput does. A glTF file is read with its
+// .bin and images from its folder; for an ASE output --scale and --z-up
+// apply to the reading (for a glTF output to the writing, as for any
+// input), and the bitmaps of external images name them from the output's
+// folder. Each warning is "WHERE: MESSAGE", WHERE a JSON pointer or a
+// node's name. Throws as ReadInput does.
+TJobInput ReadJobInput(TASEFile& document, const TConvertJob& job, const TConvertOptions& options);
 
 // What a job writes: its files in the order they are written (the files an
 // output names before the output), and the writer's warnings, or an error

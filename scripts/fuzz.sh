@@ -36,7 +36,7 @@ main() {
   exec 9>"$build/.fuzz-build.lock"
   flock 9
   cmake --preset fuzz >/dev/null
-  all_targets=(fuzz_parser fuzz_render fuzz_convert)
+  all_targets=(fuzz_parser fuzz_render fuzz_convert fuzz_gltf)
   targets=()
   for t in ${TESSALY_FUZZ_TARGETS:-${all_targets[*]}}; do
     if [ -n "${TESSALY_FUZZ_TARGETS:-}" ] || ninja -C "$build" -t query "$t" >/dev/null 2>&1; then
@@ -68,8 +68,11 @@ main() {
     log=$work/log-$(date -u +%Y%m%dT%H%M%SZ).txt
     echo "fuzz: $t for ${seconds}s (log: $log)"
     rc=0
+    # A target with a dictionary of its own (fuzz/<target>.dict) takes it.
+    dict=fuzz/ase.dict
+    [ -f "fuzz/$t.dict" ] && dict=fuzz/$t.dict
     "$build/bin/$t" "$work/corpus" "${read_only[@]}" \
-      -dict=fuzz/ase.dict -max_total_time="$seconds" -rss_limit_mb=2048 \
+      -dict="$dict" -max_total_time="$seconds" -rss_limit_mb=2048 \
       -max_len=65536 -timeout=10 -print_final_stats=1 \
       -artifact_prefix="$work/artifacts/" "${extra[@]}" >"$log" 2>&1 || rc=$?
     grep -E '^(#[0-9]+.*DONE|Done [0-9]+ runs|stat::number_of_executed_units|stat::peak_rss_mb)' "$log" || true

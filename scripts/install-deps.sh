@@ -12,8 +12,10 @@
 set -euo pipefail
 
 # Building.
+# The glTF reader takes tinygltf's header and nlohmann's JSON (both
+# header-only).
 common=(cmake ninja-build g++ pkg-config python3 libsdl2-dev libgl-dev libglu1-mesa-dev
-        libx11-dev libstb-dev libfmt-dev)
+        libx11-dev libstb-dev libfmt-dev libtinygltf-dev nlohmann-json3-dev)
 # Running the viewer: the OpenGL drivers, and the X core fonts that SDL's X11
 # message box draws its text with (without them the error box cannot be shown);
 # GoogleTest and the JSON header, since build/ is configured with the tests
@@ -35,7 +37,8 @@ fresh=(debootstrap git)
 # The Windows cross-build (MinGW-w64, POSIX threads), its tests under Wine, and
 # the zip.
 windows=(cmake ninja-build python3 g++-mingw-w64-x86-64-posix googletest nlohmann-json3-dev wine
-         wine64 xvfb xdotool x11-utils libx11-dev libxtst-dev libstb-dev libfmt-dev zip)
+         wine64 xvfb xdotool x11-utils libx11-dev libxtst-dev libstb-dev libfmt-dev libtinygltf-dev
+         zip)
 
 case "${1:-test}" in
   viewer) wanted=("${common[@]}" "${viewer[@]}") ;;

@@ -389,6 +389,40 @@ TEST_F(ConvertToolTest, TheOutputKindByToOrByTheExtension) {
   }
 }
 
+// glTF in: a GLB with an embedded texture read into an ASE file, its image
+// written in a folder beside it that the bitmap names, and the ASE file
+// converted again as it stands; a .gltf whose buffer lies outside its
+// folder refused with its name.
+TEST_F(ConvertToolTest, GltfInputBecomesAseWithItsImagesBesideIt) {
+  WriteFile(At("ship.ase"), Model("wood.tga"));
+  test::WriteCheckerboard(At("wood.tga"), 4, 4);
+  TProgramRun run = Run({"ship.ase"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  run = Run({"--to", "ase", "ship.glb", "-o", "back/"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(run.Err, "tessaly-convert: 1 file converted, 0 warnings, 0 failed\n");
+  std::vector<std::string> images;
+  for (const std::string& file : Files())
+    if (file.rfind("back/ship_images/", 0) == 0) images.push_back(file);
+  ASSERT_EQ(images.size(), 1u);
+  const std::string ase = ReadFile(At("back/ship.ase"));
+  EXPECT_NE(ase.find("*BITMAP \"" + images[0].substr(5) + "\""), std::string::npos) << ase;
+  // Read strictly, with its texture found: no warning.
+  run = Run({"--strict", "back/ship.ase", "-o", "again.glb"});
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Err, "tessaly-convert: 1 file converted, 0 warnings, 0 failed\n");
+  EXPECT_TRUE(IsValidGlb(At("again.glb")));
+
+  // A folder stands for its glTF files when ASE is written.
+  WriteFile(At("in/bad.gltf"),
+           R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":4,"uri":"../ship.glb"}]})");
+  run = Run({"--to", "ase", "in"});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Err,
+            "in/bad.gltf: a file it names: \"../ship.glb\" lies outside the model's folder\n"
+            "tessaly-convert: 0 files converted, 0 warnings, 1 failed\n");
+}
+
 // `broken.ase -o fixed.ase`: the recovering reading's document as a clean
 // file, each mend reported at its line; the strict reading refuses it.
 TEST_F(ConvertToolTest, ABrokenFileRewrittenClean) {
@@ -429,7 +463,8 @@ TEST_F(ConvertToolTest, AseOutputNeverReplacesItsInput) {
   WriteFile(At("in/model.GLB"), "glTF");
   run = Run({"--to", "ase", "-o", "out", "in"});
   EXPECT_EQ(run.ExitCode, 1);
-  EXPECT_NE(run.Err.find("model.GLB: glTF files cannot be read yet"), std::string::npos)
+  EXPECT_NE(run.Err.find("in/model.GLB: not a whole GLB file: it ends inside its header"),
+            std::string::npos)
       << run.Err;
   EXPECT_EQ(Files(), (std::vector<std::string>{"in/model.GLB", "in/ship.ase"}));
 }
