@@ -166,7 +166,7 @@ TEST_F(ConvertToolTest, TheRecoveringReadingByDefaultTheStrictOneOnRequest) {
 // A key that does not read is left out with a warning at its line, in
 // either reading; the keys around it are written.
 TEST_F(ConvertToolTest, AnimationKeysThatDoNotReadAreWarnedAboutAtTheirLines) {
-  WriteAll(At("walk.ase"),
+  WriteFile(At("walk.ase"),
            "*3DSMAX_ASCIIEXPORT 200\n"
            "*SCENE { *SCENE_FIRSTFRAME 0 *SCENE_LASTFRAME 2 *SCENE_FRAMESPEED 30 "
            "*SCENE_TICKSPERFRAME 160 }\n"
@@ -177,7 +177,7 @@ TEST_F(ConvertToolTest, AnimationKeysThatDoNotReadAreWarnedAboutAtTheirLines) {
            "*CONTROL_BEZIER_POS_KEY 320 2 0 0 0 0 0 0 0 0 0.000000\n"
            "} } }\n");
   for (const bool strict : {false, true}) {
-    const TRun run = strict ? Run({"--strict", "walk.ase"}) : Run({"walk.ase"});
+    const TProgramRun run = strict ? Run({"--strict", "walk.ase"}) : Run({"walk.ase"});
     EXPECT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_NE(run.Err.find("walk.ase:6: position key left out: '-1.#IND' is not a valid integer "
                            "value\n"),
@@ -185,7 +185,7 @@ TEST_F(ConvertToolTest, AnimationKeysThatDoNotReadAreWarnedAboutAtTheirLines) {
         << run.Err;
     EXPECT_TRUE(run.Err.ends_with("1 file converted, 1 warning, 0 failed\n")) << run.Err;
     EXPECT_TRUE(IsValidGlb(At("walk.glb")));
-    EXPECT_NE(ReadAll(At("walk.glb")).find("\"animations\""), std::string::npos) << strict;
+    EXPECT_NE(ReadFile(At("walk.glb")).find("\"animations\""), std::string::npos) << strict;
   }
 }
 

@@ -337,15 +337,15 @@ TEST(DumpTool, AnimationWarnings) {
   const json expected = json::parse(
       R"([{"line": 4, "message": "position key left out: 'x' is not a valid floating point value"}])");
   for (const bool recover : {false, true}) {
-    const DumpRun run = recover ? RunDump({"--recover", file.Path()}) : RunDump({file.Path()});
-    EXPECT_EQ(run.exitCode, 0) << recover;
-    const json j = json::parse(run.out);
+    const TProgramRun run = recover ? RunDump({"--recover", file.Path()}) : RunDump({file.Path()});
+    EXPECT_EQ(run.ExitCode, 0) << recover;
+    const json j = json::parse(run.Out);
     const json& animation = j["document"]["HelperObjects"][0]["Animations"][0];
     EXPECT_EQ(animation["Position"]["Keys"].size(), 1u) << recover;
     EXPECT_EQ(animation["Warnings"], expected) << recover;
     if (recover) {
       EXPECT_EQ(j["warnings"], expected);
-      EXPECT_NE(run.err.find("keys.ase:4: position key left out"), std::string::npos) << run.err;
+      EXPECT_NE(run.Err.find("keys.ase:4: position key left out"), std::string::npos) << run.Err;
     }
   }
 }
