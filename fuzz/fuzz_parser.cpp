@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ase_model/ase_document.h"
 #include "ase_model/ase_numbers.h"
@@ -118,12 +119,18 @@ size_t LineBreaks(std::string_view text) {
 }
 
 // The recovering reading never fails on text; a text the strict reading
-// loads comes out the same and without warnings; warnings come in line
-// order; the mends keep every line where it was.
-void Recover(const std::string& text, bool strictLoads, const std::string& strictDump) {
+// loads comes out the same, with no warning but the animation keys the strict
+// reading left out too; warnings come in line order; the mends keep every
+// line where it was.
+void Recover(const std::string& text, bool strictLoads, const std::string& strictDump,
+             const std::vector<tessaly::TASEWarning>& strictWarnings) {
   tessaly::TASEFile document;
   const auto warnings = document.LoadFromText(text, tessaly::TASELoadOptions{.Recover = true});
-  Check(warnings.empty() == strictLoads, "warnings exactly when the strict reading fails");
+  if (strictLoads) {
+    Check(warnings == strictWarnings, "a good file's warnings are not its animations' own");
+  } else {
+    Check(!warnings.empty(), "no warning for a file the strict reading refuses");
+  }
   if (strictLoads) Check(Dump(document) == strictDump, "recovering reading changed a good file");
   for (size_t i = 0; i < warnings.size(); ++i) {
     Check(warnings[i].Line >= 1 && !warnings[i].Message.empty(), "warning without line or text");
@@ -158,6 +165,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string dump = Dump(document);
   std::fwrite(dump.data(), 1, dump.size(), Sink());
 
-  Recover(text, loads, dump);
+  Recover(text, loads, dump, document.AnimationWarnings());
   return 0;
 }
