@@ -4,7 +4,7 @@
 // sampled keys (positions in the parent's space, the first rotation key a
 // turn on no rotation, scales as written, the sense of the angles) are read
 // right. At every other time, a target camera must look at its target. The
-// files: the animated ones of ../shared/corpus and of Debian's
+// files: the animated ones of tests/corpus and of Debian's
 // assimp-testmodels, which fetch_assimp_testmodels.sh unpacks into the build
 // folder before this test runs.
 #include <gtest/gtest.h>
