@@ -1,8 +1,10 @@
 #include "gltf_reader/gltf_accessors.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace tessaly {
 
@@ -46,43 +48,33 @@ int ComponentCount(int type) {
   }
 }
 
+// One component of type T at p; a normalized integer scaled into [0, 1], or
+// [-1, 1] for a signed one, whose lowest value clamps to -1.
+template <class T>
+double Component(const unsigned char* p, bool normalized) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  if (!normalized) return double(v);
+  const double scaled = double(v) / double(std::numeric_limits<T>::max());
+  return std::is_signed_v<T> ? std::max(scaled, -1.0) : scaled;
+}
+
 double ReadComponent(const unsigned char* p, int componentType, bool normalized) {
   switch (componentType) {
-    case TINYGLTF_COMPONENT_TYPE_BYTE: {
-      int8_t v;
-      std::memcpy(&v, p, 1);
-      return normalized ? std::max(double(v) / 127.0, -1.0) : double(v);
-    }
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: {
-      uint8_t v;
-      std::memcpy(&v, p, 1);
-      return normalized ? double(v) / 255.0 : double(v);
-    }
-    case TINYGLTF_COMPONENT_TYPE_SHORT: {
-      int16_t v;
-      std::memcpy(&v, p, 2);
-      return normalized ? std::max(double(v) / 32767.0, -1.0) : double(v);
-    }
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
-      uint16_t v;
-      std::memcpy(&v, p, 2);
-      return normalized ? double(v) / 65535.0 : double(v);
-    }
-    case TINYGLTF_COMPONENT_TYPE_INT: {
-      int32_t v;
-      std::memcpy(&v, p, 4);
-      return double(v);
-    }
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: {
-      uint32_t v;
-      std::memcpy(&v, p, 4);
-      return normalized ? double(v) / 4294967295.0 : double(v);
-    }
-    case TINYGLTF_COMPONENT_TYPE_FLOAT: {
-      float v;
-      std::memcpy(&v, p, 4);
-      return double(v);
-    }
+    case TINYGLTF_COMPONENT_TYPE_BYTE:
+      return Component<int8_t>(p, normalized);
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+      return Component<uint8_t>(p, normalized);
+    case TINYGLTF_COMPONENT_TYPE_SHORT:
+      return Component<int16_t>(p, normalized);
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT:
+      return Component<uint16_t>(p, normalized);
+    case TINYGLTF_COMPONENT_TYPE_INT:
+      return Component<int32_t>(p, false);
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT:
+      return Component<uint32_t>(p, normalized);
+    case TINYGLTF_COMPONENT_TYPE_FLOAT:
+      return Component<float>(p, false);
     default:
       return 0;
   }
