@@ -1,5 +1,7 @@
 #include "gltf_builder.h"
 
+#include "gltf/glb_file.h"
+
 #include <cstring>
 
 namespace tessaly::test {
@@ -88,16 +90,11 @@ int TGltfBuilder::Node(nlohmann::json node, bool root) {
 }
 
 std::string GlbBytes(const std::string& json, const std::string& bin) {
-  std::string j = json;
-  while (j.size() % 4 != 0) j += ' ';
-  std::string b = bin;
-  while (b.size() % 4 != 0) b += '\0';
-  auto u32 = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
-  std::string out = "glTF" + u32(2) +
-                    u32(uint32_t(12 + 8 + j.size() + (b.empty() ? 0 : 8 + b.size())));
-  out += u32(uint32_t(j.size())) + "JSON" + j;
-  if (!b.empty()) out += u32(uint32_t(b.size())) + std::string("BIN\0", 4) + b;
-  return out;
+  std::string framed = bin;
+  while (framed.size() % 4 != 0) framed += '\0';
+  std::string error;
+  gltf::FrameGlb(json, framed, error);  // a test's file is far below 4 GB
+  return framed;
 }
 
 std::string TGltfBuilder::Glb() const {
