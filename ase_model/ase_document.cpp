@@ -139,9 +139,10 @@ std::vector<TASEWarning> LoadRecovering(TASEFile& document, TTokenStream stream)
       mended = MendText(stream.Text());
       if (mended->Warnings.empty()) {
         // Nothing to mend: reading again would stop at the same error.
-        warnings = strict.AnimationWarnings();
+        // Keys read aside may stand beyond the error: the error takes its
+        // place among them by its line.
+        warnings = Merged(strict.AnimationWarnings(), {{error.Line(), error.what()}});
         Absorb(document, std::move(strict));
-        warnings.push_back({error.Line(), error.what()});
         return warnings;
       }
     }
@@ -158,8 +159,8 @@ std::vector<TASEWarning> LoadRecovering(TASEFile& document, TTokenStream stream)
   } catch (const EParseError& error) {
     // The reading stopped there: mends beyond it were never read.
     std::erase_if(warnings, [&](const TASEWarning& w) { return w.Line > error.Line(); });
-    warnings = Merged(std::move(warnings), recovered.AnimationWarnings());
-    warnings.push_back({error.Line(), error.what()});
+    warnings = Merged(Merged(std::move(warnings), recovered.AnimationWarnings()),
+                      {{error.Line(), error.what()}});
     Absorb(document, std::move(recovered));
     return warnings;
   }

@@ -251,6 +251,23 @@ TEST(Recover, LoadingIntoADocumentAppendsOnlyTheMendedReading) {
   EXPECT_EQ(doc.Comments[1]->Text, "kept");
 }
 
+TEST(Recover, AnErrorTakesItsPlaceAmongTheAnimationsWarnings) {
+  // The helper's block is read aside whole before the top level reads it
+  // again, so its animation's warning (line 6) is known before the error
+  // the top level then meets at line 4: the two still come in line order.
+  TASEFile doc;
+  const auto warnings = doc.LoadFromText(
+      "*3DSMAX_ASCIIEXPORT 200\n*HELPEROBJECT {\n*NODE_NAME \"h\"\n"
+      "*SCENE { *SCENE_FIRSTFRAME x }\n"
+      "*TM_ANIMATION { *NODE_NAME \"h\" *CONTROL_POS_TRACK {\n"
+      "*CONTROL_POS_SAMPLE 0 1 2 y\n} }\n}\n",
+      kRecover);
+  EXPECT_EQ(warnings,
+            (std::vector<TASEWarning>{
+                {4, "'x' is not a valid integer value"},
+                {6, "position key left out: 'y' is not a valid floating point value"}}));
+}
+
 TEST(Recover, OffByDefault) {
   TASEFile doc;
   EXPECT_THROW(
